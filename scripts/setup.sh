@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the station needs to build, run and test.
+# Safe to run again: apt-get only installs what is missing.
+set -euo pipefail
+pkgs=(build-essential cmake ninja-build pkg-config
+      qtbase5-dev qtbase5-dev-tools libqt5svg5-dev
+      libgtest-dev libgmock-dev libbenchmark-dev
+      fonts-dejavu-core)
+missing=()
+for p in "${pkgs[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  SUDO=""
+  [ "$(id -u)" -ne 0 ] && SUDO="sudo"
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
