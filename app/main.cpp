@@ -1,2 +1,0 @@
-// Placeholder until the main window lands.
-int main() { return 0; }
