@@ -1,0 +1,37 @@
+// Device operations: the only code that calls the device library. Each wrapper logs one line
+// before the call and one after it with the status and its text, and returns the status.
+#pragma once
+
+#include <QString>
+
+#include "device/middle_struct.h"
+
+// Loads the library from the Resource folder and runs its debug hooks. Returns false with the
+// file and the loader's reason in *error when the library cannot be loaded.
+bool midinitial(QString* error = nullptr);
+// True once the library is loaded.
+bool midLoaded();
+
+void midLoadConfigToDLL(PRODUCTIONCONFIG& config);
+int midGetDiskList(DISKLIST& list, int project, int fixPort);
+int midUpdateFW(int port, const QString& name, const QString& imagePath, int commitMode,
+                int powerOffOnSec, int powerOffOn, PRODUCTIONCONFIG& config);
+int midBrandNew(int port, const QString& name, int kind);
+int midSmartClean(int port, const QString& name);
+int midCleanGrownDefect(int port, const QString& name, int kind, int mask);
+int midToRecoveryMode(int port, const QString& name, int seconds);
+int midGetDiskInfoByPortID(int port, DISKINFO& disk, int seconds);
+int midGetDiskInfo(int port, const QString& name, DISKINFO& disk);
+int midCreatePartition(int port, const QString& name);
+int midDeletePartition(int port, const QString& name);
+int midGetSmart(int port, const QString& name, NVME_HEALTH_INFO_LOG_QVU& log);
+int midSetFWconfig(int port, const QString& name, int kind, PRODUCTIONCONFIG& config);
+int midGetFWconfig(int port, const QString& name, int kind, PRODUCTIONCONFIG& config);
+int midGetMpInfo(int port, const QString& name, int project, MIDMPINFO& mpinfo, DEFECTLIST* defects);
+void midSaveMpInfoRAW(int port, const QString& name, int project, const QString& file);
+int midGetGrownDefect(int port, const QString& name, MPGROWNDEFECT* request, MPGROWNDEFECTLIST& list);
+void midMemoryClean(void* record, int size);
+int midPowerCtrl(int port, const QString& name, int kind);
+void midPowerKeep(int port, const QString& name);
+bool midCheckPlanBadTH(int port, int diskSize, int overProvisioning, MIDMPINFO& mpinfo,
+                       const NANDINFO& nand);
