@@ -1,6 +1,7 @@
 // Stand-ins until the production tab lands.
 #include "production/tab_mp.h"
 
+
 namespace TAB_Mp {
 void Init(MainWindow&) {}
 bool IsMpParameterInit(MainWindow&) { return false; }
@@ -14,4 +15,8 @@ void mp_btnkillfw_clicked(MainWindow&) {}
 void mp_lineEdit_Barcode_returnPressed(MainWindow&) {}
 void mp_Timer_CheckResult(MainWindow&) {}
 void mp_Timer_AutoMode(MainWindow&) {}
+}  // namespace TAB_Mp
+
+namespace TAB_Mp {
+int CheckQCError(MainWindow&, int, const QString&) { return 0; }
 }  // namespace TAB_Mp
