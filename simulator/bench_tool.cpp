@@ -1,0 +1,449 @@
+// zentrova-bench: lists and edits the simulated bench and resets the disks' state.
+// docs/bench.md describes the commands, the bench format and the fault vocabulary.
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <set>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "device/middleware_abi.h"
+#include "simulator/bench.h"
+#include "simulator/disk_model.h"
+#include "simulator/disk_state.h"
+#include "simulator/sim_text.h"
+
+using namespace sim;
+
+namespace {
+
+const char kDefaultBench[] =
+#include "default_bench.inc"
+    ;
+
+const char kUsage[] =
+    "usage: zentrova-bench [--bench FILE] COMMAND [ARGUMENTS]\n"
+    "\n"
+    "  list                       the disks of the bench and their current state (default)\n"
+    "  show PORT                  one disk's description and stored state\n"
+    "  add PORT [KEY=VALUE ...]   attach a disk on port ID PORT (e.g. nand=tsb-bics4 fw_base=FTK)\n"
+    "  remove PORT                detach a disk and forget its state\n"
+    "  set PORT KEY=VALUE ...     change a disk's description (geometry.channels=4, rdt.duration=60)\n"
+    "  fault PORT KEY=VALUE ...   add a fault (fail=UpdateFW status=MID_DOWNLOAD when=once image=ftk,\n"
+    "                             mpinfo.opencarderrcode=68 mpinfo.aging_err_code=6 base=RDT,\n"
+    "                             stay_rom=programmer, vanish=PowerCtrl, report_size=256,\n"
+    "                             report_fw_version=9.9.9.9)\n"
+    "  clear-faults PORT|all      remove a disk's faults (and bring a vanished disk back)\n"
+    "  reset [PORT]               forget the state of every disk (or one): back to the description\n"
+    "  scale FACTOR               set the time scale (0 = every operation instant)\n"
+    "  check                      report problems of the bench file; exit code 1 when there are any\n"
+    "  init [--force]             write the default bench of eight disks\n"
+    "\n"
+    "The bench is FILE, else $ZENTROVA_BENCH, else Resource/bench.json beside this program.\n";
+
+std::string exeFolder()
+{
+    char buf[4096];
+    ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0)
+        return ".";
+    std::string path(buf, size_t(n));
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : path.substr(0, slash);
+}
+
+int fail(const std::string& message)
+{
+    std::fprintf(stderr, "zentrova-bench: %s\n", message.c_str());
+    return 1;
+}
+
+bool loadDoc(const std::string& path, Json* doc, std::string* error)
+{
+    std::string text;
+    if (!readFile(path, &text)) {
+        *error = path + ": cannot read the bench file (create one with 'zentrova-bench init')";
+        return false;
+    }
+    *doc = Json::parse(text, error);
+    if (!error->empty()) {
+        *error = path + ": not valid JSON (" + *error + ")";
+        return false;
+    }
+    if (!doc->isObject() || !doc->find("disks") || !doc->find("disks")->isArray()) {
+        *error = path + ": the bench has no \"disks\" list";
+        return false;
+    }
+    return true;
+}
+
+bool parsePort(const std::string& text, int64_t* port)
+{
+    return parseInt(text, port) && *port >= 0;
+}
+
+Json* findDisk(Json& doc, int64_t port, size_t* index = nullptr)
+{
+    Json* disks = doc.find("disks");
+    for (size_t i = 0; i < disks->items().size(); ++i) {
+        Json& d = disks->items()[i];
+        const Json* p = d.isObject() ? d.find("port_id") : nullptr;
+        if (p && p->isInteger() && p->asInt() == port) {
+            if (index)
+                *index = i;
+            return &d;
+        }
+    }
+    return nullptr;
+}
+
+// Members whose values are texts even when they look like numbers.
+bool textKey(const std::string& key)
+{
+    static const std::set<std::string> keys = {"id", "cmd_type", "soc", "fw_base", "model", "serial", "fw_version",
+                                               "rom_version", "eui64", "pci_vid", "pci_ssvid", "nand", "fail",
+                                               "vanish", "status", "image", "stay_rom", "report_fw_version", "base",
+                                               "outcome", "result", "when"};
+    size_t dot = key.rfind('.');
+    return keys.count(dot == std::string::npos ? key : key.substr(dot + 1)) > 0;
+}
+
+Json valueOf(const std::string& key, const std::string& text)
+{
+    if (text == "true" || text == "false")
+        return Json::boolean(text == "true");
+    if (!textKey(key) || key == "when") {
+        int64_t v;
+        bool digits = !text.empty() && text.find_first_not_of("-0123456789") == std::string::npos;
+        if (digits && parseInt(text, &v))
+            return Json::number(double(v));
+        char* end = nullptr;
+        double d = std::strtod(text.c_str(), &end);
+        if (!textKey(key) && !text.empty() && end && *end == 0)
+            return Json::number(d);
+    }
+    return Json::string(text);
+}
+
+// Applies KEY=VALUE arguments (dotted keys reach into objects) to a JSON object.
+bool applyAssignments(Json& obj, const std::vector<std::string>& args, std::string* error)
+{
+    for (const std::string& arg : args) {
+        size_t eq = arg.find('=');
+        if (eq == std::string::npos || eq == 0) {
+            *error = "\"" + arg + "\" is not KEY=VALUE";
+            return false;
+        }
+        std::string key = arg.substr(0, eq), value = arg.substr(eq + 1);
+        Json* target = &obj;
+        size_t start = 0;
+        while (true) {
+            size_t dot = key.find('.', start);
+            std::string part = key.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
+            if (dot == std::string::npos) {
+                target->set(part, valueOf(key, value));
+                break;
+            }
+            Json* next = target->find(part);
+            if (!next || !next->isObject()) {
+                target->set(part, Json::object());
+                next = target->find(part);
+            }
+            target = next;
+            start = dot + 1;
+        }
+    }
+    return true;
+}
+
+// Checks one disk entry as the library will read it (defaults merged) before the file is written.
+bool checkDisk(const Json& doc, const Json& disk, std::string* error)
+{
+    Json probe = Json::object();
+    if (const Json* t = doc.find("timing"))
+        probe.set("timing", *t);
+    if (const Json* d = doc.find("defaults"))
+        probe.set("defaults", *d);
+    Json list = Json::array();
+    list.push(disk);
+    probe.set("disks", list);
+    std::vector<std::string> messages;
+    Bench b = benchFromJson(probe, "", &messages);
+    if (b.disks.size() == 1)
+        return true;
+    *error = messages.empty() ? "the disk does not read" : messages.front().substr(2);
+    return false;
+}
+
+bool writeDoc(const std::string& path, const Json& doc)
+{
+    if (!writeFileAtomic(path, doc.dump())) {
+        fail(path + ": cannot write the bench file");
+        return false;
+    }
+    return true;
+}
+
+std::string stateIdFor(const Json& doc, const Json& disk)
+{
+    std::string error;
+    Json probe = Json::object();
+    if (const Json* d = doc.find("defaults"))
+        probe.set("defaults", *d);
+    Json list = Json::array();
+    list.push(disk);
+    probe.set("disks", list);
+    std::vector<std::string> messages;
+    Bench b = benchFromJson(probe, "", &messages);
+    if (!b.disks.empty())
+        return b.disks.front().id;
+    const Json* id = disk.find("id");
+    if (id && id->isString())
+        return id->asString();
+    const Json* p = disk.find("port_id");
+    return p && p->isInteger() ? "port" + std::to_string(p->asInt()) : std::string();
+}
+
+int cmdList(const std::string& path)
+{
+    std::vector<std::string> messages;
+    Bench bench = loadBench(path, &messages);
+    for (const std::string& m : messages)
+        std::fprintf(stderr, "%s\n", m.c_str());
+    std::map<std::string, DiskState> states = StateFile(statePathFor(path)).load();
+    std::printf("Bench %s: %zu disk(s), time scale %g\n", path.c_str(), bench.disks.size(), bench.timeScale);
+    std::printf("%-7s %-8s %-6s %-7s %-10s %-6s %-14s %-22s %-18s %-9s %-14s %s\n", "PORT_ID", "ID", "SOC", "CMD",
+                "BASE", "SIZE", "DRIVE", "MODEL", "SERIAL", "FW", "NAND", "FAULTS");
+    int64_t now = nowMs();
+    for (const DiskSpec& d : bench.disks) {
+        auto it = states.find(d.id);
+        DiskState s = it != states.end() ? it->second : freshState(d, now, bench.timeScale, bench.timing.rdt);
+        DISKINFO info;
+        DefectPlan plan = makeDefectPlan(d, s.rdt.tlcLoops, s.rdt.slcLoops);
+        std::u16string none;
+        buildDiskInfo(d, s, plan, none, now, &info);
+        std::string base = fwBaseName(s.fwBase);
+        if (s.fwBase == FWBASE::RDT) {
+            RdtProgress p = rdtProgress(s.rdt, now);
+            base += p.finished ? "(done)" : "(" + std::to_string(p.loopsDone) + "/" + std::to_string(p.loops) + ")";
+        }
+        std::string drive = it == states.end() ? "(not seen)" : s.vanished ? "(vanished)" : "sim:nvme" + std::to_string(s.index);
+        char soc[8];
+        std::snprintf(soc, sizeof soc, "0x%04X", unsigned(d.socId));
+        std::printf("%-7lld %-8s %-6s %-7s %-10s %-6s %-14s %-22s %-18s %-9s %-14s %zu\n",
+                    static_cast<long long>(d.portId), d.id.c_str(), soc, cmdTypeName(d.cmdType), base.c_str(),
+                    (std::to_string(info.iDiskSizeGB) + "GB").c_str(), drive.c_str(), toUtf8(info.ModelName).c_str(),
+                    toUtf8(info.DrvSN).c_str(), toUtf8(info.FWVersion).c_str(), nandName(d.nandId).c_str(),
+                    d.faults.size());
+    }
+    return 0;
+}
+
+int cmdShow(const std::string& path, int64_t port)
+{
+    Json doc;
+    std::string error;
+    if (!loadDoc(path, &doc, &error))
+        return fail(error);
+    Json* disk = findDisk(doc, port);
+    if (!disk)
+        return fail("no disk on port ID " + std::to_string(port));
+    std::printf("description:\n%s", disk->dump().c_str());
+    std::map<std::string, DiskState> states = StateFile(statePathFor(path)).load();
+    auto it = states.find(stateIdFor(doc, *disk));
+    if (it == states.end()) {
+        std::printf("state: not seen by the station yet\n");
+    } else {
+        Json s = it->second.toJson();
+        s.erase("config");  // the stored configuration record is long; its identity shows in list
+        std::printf("state:\n%s", s.dump().c_str());
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    std::vector<std::string> args(argv + 1, argv + argc);
+    std::string path;
+    if (args.size() >= 2 && args[0] == "--bench") {
+        path = args[1];
+        args.erase(args.begin(), args.begin() + 2);
+    }
+    if (path.empty())
+        path = benchPath(exeFolder() + "/Resource");
+    std::string cmd = args.empty() ? "list" : args[0];
+    if (cmd == "-h" || cmd == "--help" || cmd == "help") {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (cmd == "list")
+        return cmdList(path);
+    if (cmd == "init") {
+        std::string text;
+        if (readFile(path, &text) && !(args.size() > 1 && args[1] == "--force"))
+            return fail(path + " exists; add --force to replace it");
+        if (!writeFileAtomic(path, kDefaultBench))
+            return fail(path + ": cannot write the bench file");
+        StateFile(statePathFor(path)).clear();
+        std::printf("Wrote the default bench to %s\n", path.c_str());
+        return 0;
+    }
+    if (cmd == "check") {
+        std::vector<std::string> messages;
+        Bench bench = loadBench(path, &messages);
+        for (const std::string& m : messages)
+            std::fprintf(stderr, "%s\n", m.c_str());
+        std::printf("%s: %zu disk(s) attached, %zu problem(s)\n", path.c_str(), bench.disks.size(), messages.size());
+        return messages.empty() ? 0 : 1;
+    }
+    if (cmd == "reset") {
+        StateFile store(statePathFor(path));
+        if (args.size() < 2) {
+            if (!store.clear())
+                return fail(store.path() + ": cannot remove the state file");
+            std::printf("Every disk is back to its description.\n");
+            return 0;
+        }
+        int64_t port;
+        Json doc;
+        std::string error;
+        if (!parsePort(args[1], &port))
+            return fail("\"" + args[1] + "\" is not a port ID");
+        if (!loadDoc(path, &doc, &error))
+            return fail(error);
+        Json* disk = findDisk(doc, port);
+        if (!disk)
+            return fail("no disk on port ID " + std::to_string(port));
+        if (!store.save(stateIdFor(doc, *disk), nullptr))
+            return fail(store.path() + ": cannot write the state file");
+        std::printf("The disk on port ID %lld is back to its description.\n", static_cast<long long>(port));
+        return 0;
+    }
+
+    Json doc;
+    std::string error;
+    if (!loadDoc(path, &doc, &error))
+        return fail(error);
+
+    if (cmd == "scale") {
+        if (args.size() != 2)
+            return fail("usage: scale FACTOR");
+        char* end = nullptr;
+        double f = std::strtod(args[1].c_str(), &end);
+        if (!end || *end || f < 0 || f > 1000)
+            return fail("the time scale must be a number from 0 to 1000");
+        doc.set("time_scale", Json::number(f));
+        return writeDoc(path, doc) ? 0 : 1;
+    }
+    if (args.size() < 2)
+        return fail("\"" + cmd + "\" needs a port ID\n" + kUsage);
+    if (cmd == "clear-faults" && args[1] == "all") {
+        StateFile store(statePathFor(path));
+        std::map<std::string, DiskState> states = store.load();
+        for (Json& d : doc.find("disks")->items()) {
+            if (!d.isObject())
+                continue;
+            d.erase("faults");
+            auto it = states.find(stateIdFor(doc, d));
+            if (it != states.end()) {
+                it->second.faultCalls.clear();
+                it->second.vanished = false;
+                store.save(it->first, &it->second);
+            }
+        }
+        return writeDoc(path, doc) ? 0 : 1;
+    }
+    int64_t port;
+    if (!parsePort(args[1], &port))
+        return fail("\"" + args[1] + "\" is not a port ID");
+    std::vector<std::string> rest(args.begin() + 2, args.end());
+    Json* disks = doc.find("disks");
+
+    if (cmd == "add") {
+        if (findDisk(doc, port))
+            return fail("port ID " + std::to_string(port) + " already has a disk");
+        if (disks->items().size() >= size_t(kMaxBenchDisks))
+            return fail("the bench already has " + std::to_string(kMaxBenchDisks) + " disks");
+        Json disk = Json::object();
+        disk.set("port_id", Json::number(double(port)));
+        if (!applyAssignments(disk, rest, &error) || !checkDisk(doc, disk, &error))
+            return fail(error);
+        // A new disk starts afresh even if an earlier one on this port left a state behind.
+        StateFile(statePathFor(path)).save(stateIdFor(doc, disk), nullptr);
+        disks->push(disk);
+        if (!writeDoc(path, doc))
+            return 1;
+        std::printf("Attached a disk on port ID %lld.\n", static_cast<long long>(port));
+        return 0;
+    }
+
+    size_t index = 0;
+    Json* disk = findDisk(doc, port, &index);
+    if (!disk)
+        return fail("no disk on port ID " + std::to_string(port));
+    if (cmd == "show")
+        return cmdShow(path, port);
+    if (cmd == "remove") {
+        std::string id = stateIdFor(doc, *disk);
+        disks->items().erase(disks->items().begin() + long(index));
+        if (!writeDoc(path, doc))
+            return 1;
+        StateFile(statePathFor(path)).save(id, nullptr);
+        std::printf("Detached the disk on port ID %lld.\n", static_cast<long long>(port));
+        return 0;
+    }
+    if (cmd == "set") {
+        if (rest.empty())
+            return fail("usage: set PORT KEY=VALUE ...");
+        Json changed = *disk;
+        if (!applyAssignments(changed, rest, &error) || !checkDisk(doc, changed, &error))
+            return fail(error);
+        if (const Json* p = changed.find("port_id"); !p || !p->isInteger() || (p->asInt() != port && findDisk(doc, p->asInt())))
+            return fail("that port ID is taken");
+        *disk = changed;
+        return writeDoc(path, doc) ? 0 : 1;
+    }
+    if (cmd == "fault") {
+        if (rest.empty())
+            return fail("usage: fault PORT KEY=VALUE ...");
+        Json fault = Json::object();
+        if (!applyAssignments(fault, rest, &error))
+            return fail(error);
+        FaultSpec spec;
+        if (!faultFromJson(fault, &spec, &error))
+            return fail(error);
+        Json changed = *disk;
+        if (!changed.find("faults") || !changed.find("faults")->isArray())
+            changed.set("faults", Json::array());
+        changed.find("faults")->push(fault);
+        if (!checkDisk(doc, changed, &error))
+            return fail(error);
+        // The fault counts its calls from now on.
+        StateFile store(statePathFor(path));
+        std::map<std::string, DiskState> states = store.load();
+        auto it = states.find(stateIdFor(doc, changed));
+        if (it != states.end() && it->second.faultCalls.erase(spec.key))
+            store.save(it->first, &it->second);
+        *disk = changed;
+        if (!writeDoc(path, doc))
+            return 1;
+        std::printf("Port ID %lld: fault %s\n", static_cast<long long>(port), spec.key.c_str());
+        return 0;
+    }
+    if (cmd == "clear-faults") {
+        disk->erase("faults");
+        StateFile store(statePathFor(path));
+        std::map<std::string, DiskState> states = store.load();
+        auto it = states.find(stateIdFor(doc, *disk));
+        if (it != states.end()) {
+            it->second.faultCalls.clear();
+            it->second.vanished = false;
+            store.save(it->first, &it->second);
+        }
+        return writeDoc(path, doc) ? 0 : 1;
+    }
+    return fail("unknown command \"" + cmd + "\"\n" + kUsage);
+}
