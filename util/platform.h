@@ -2,13 +2,16 @@
 // another platform's source file can be added beside platform_posix.cpp without touching callers.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <QtGlobal>
 
 namespace Platform {
 
 // The program folder: the executable's folder, made the working directory at start-up.
 // Tests point it at a fixture folder through setProgramFolder (which also changes directory).
+// Until it is set, the working directory is the program folder.
 QString programFolder();
 void setProgramFolder(const QString& folder);
 
@@ -39,12 +42,46 @@ bool isAbsolutePath(const QString& text);
 QString findFileCaseInsensitive(const QString& path);
 
 // Names (not paths) of the files in folder matching a wildcard pattern ("*.ini", "*prog*.fw"),
-// ignoring case, sorted by name.
+// ignoring case, sorted by name ignoring case.
 QStringList listFiles(const QString& folder, const QString& pattern);
 
 // Runs a configured outside command without a shell: the text is split with shell-like quoting,
 // the program resolved in the program folder, extraArg appended as one argument; input closed,
 // output discarded. Returns false when it could not be started. Does not wait.
 bool startDetached(const QString& commandText, const QString& extraArg);
+
+// Replaces path's content so that a crash at any instant leaves either the old file or the new
+// one, never a torn one: the data goes to a temporary file in the same folder, is flushed to the
+// disk and renamed over path. An existing file keeps its permissions (and its owner where that
+// is allowed); a new file gets createMode, or 0666 less the umask when createMode is negative.
+// A symbolic link is followed: its target is replaced. On failure path is left untouched and
+// false is returned.
+bool writeFileAtomic(const QString& path, const QByteArray& data, int createMode = -1);
+
+// Reads a whole regular file of at most maxSize bytes. False when it cannot be opened or read,
+// is not a regular file, or is larger.
+bool readFile(const QString& path, qint64 maxSize, QByteArray* data);
+
+// What identifies one version of a file cheaply: a file rewritten through writeFileAtomic always
+// gets a new inode; one edited in place changes its size or times.
+struct FileStamp {
+    bool exists = false;
+    qint64 size = 0;
+    qint64 mtimeNs = 0;
+    qint64 ctimeNs = 0;
+    quint64 inode = 0;
+    quint64 device = 0;
+
+    bool operator==(const FileStamp& o) const
+    {
+        return exists == o.exists && size == o.size && mtimeNs == o.mtimeNs && ctimeNs == o.ctimeNs
+               && inode == o.inode && device == o.device;
+    }
+    bool operator!=(const FileStamp& o) const { return !(*this == o); }
+};
+FileStamp fileStamp(const QString& path);
+
+// Wall-clock time in nanoseconds since the epoch, comparable with FileStamp times.
+qint64 clockNs();
 
 }  // namespace Platform

@@ -20,8 +20,15 @@ void OutputLog(const QString& message);
 QString InitLogPath(const QString& setting, bool* ok = nullptr);
 // Closes the debug log file (tests, shutdown).
 void CloseDebugLog();
+// The line written each time the debug log is opened.
+QString DebugLogBanner();
 
 // ---- INI files ----
+// Reads never fail: a missing or unreadable file, section, key or value gives the default. Keys
+// match in any case and without surrounding blanks. Every write rewrites the whole file
+// atomically and fails (returning false, file untouched) when the file exists but is unreadable,
+// or when the section, key or value would not read back as written (line breaks, a key with '='
+// or ':'). In files whose name contains ".inx" keys and values are stored encoded.
 using IniItems = QVector<QPair<QString, QString>>;
 QString Ini_ReadString(const QString& section, const QString& key, const QString& def,
                        const QString& file);
@@ -29,17 +36,23 @@ QString Ini_ReadString(const QString& section, const QString& key, const QString
 // or the new one, never a torn one.
 bool Ini_SetString(const QString& section, const QString& key, const QString& value,
                    const QString& file);
+// A missing section leaves the file untouched (and is no failure).
 bool Ini_DelSection(const QString& section, const QString& file);
 // Returns false (and an empty list) when the file is unreadable or the section is missing.
+// Pairs come as stored (encoded in an ".inx" file); a value with a lone '%' is left out.
 bool Ini_ListItem(const QString& section, const QString& file, IniItems* items);
 
 // ---- registry store ----
+// A file store (see util/platform.h). Reads give the default on any problem, a value of the
+// other type included; writes fail silently (a negative DWORD is not stored).
 constexpr const char* RegKey = "SOFTWARE\\Zentrova";
 int Reg_ReadItem(const QString& subkey, const QString& name, int def);
 QString Reg_ReadItem(const QString& subkey, const QString& name, const QString& def);
 void Reg_SetItem(const QString& subkey, const QString& name, int value);
 void Reg_SetItem(const QString& subkey, const QString& name, bool value);
 void Reg_SetItem(const QString& subkey, const QString& name, const QString& value);
+// A string literal is a string, not a truth value.
+void Reg_SetItem(const QString& subkey, const QString& name, const char* value);
 
 // ---- paths ----
 // Program folder, then "/" folder (when not empty), then "/" file (when not empty).

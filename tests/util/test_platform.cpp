@@ -1,0 +1,113 @@
+// The platform module and the path helpers built on it.
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QThread>
+#include <sys/stat.h>
+
+#include "test_support.h"
+
+namespace {
+
+using PlatformTest = StationFolder;
+
+TEST_F(PlatformTest, ProgramFolderIsTheWorkingDirectory)
+{
+    EXPECT_EQ(Platform::programFolder(), QDir(dir.path()).absolutePath());
+    EXPECT_EQ(QDir::currentPath(), QDir(dir.path()).absolutePath());
+    EXPECT_EQ(str(Getfullpath(QString(), QString())), str(dir.path()));
+    EXPECT_EQ(str(Getfullpath(QStringLiteral("FW\\TB"), QStringLiteral("a.fw"))), str(dir.path() + "/FW/TB/a.fw"));
+    EXPECT_EQ(str(Getfullpath(QString(), QStringLiteral("Auto.dat"))), str(dir.path() + "/Auto.dat"));
+    EXPECT_EQ(str(Getfullpath(QStringLiteral("Logs"), QString())), str(dir.path() + "/Logs"));
+}
+
+TEST_F(PlatformTest, ResourceFilesFollowTheBaseAndIgnoreCase)
+{
+    EXPECT_EQ(str(ResourceFile(QStringLiteral("ErrCodeList.ini"))), str(dir.path() + "/Resource/ErrCodeList.ini"));
+    QDir(dir.path()).mkpath(QStringLiteral("other/Resource"));
+    writeBytes(path(QStringLiteral("other/Resource/errcodelist.INI")), "[ErrorCodeString]\n");
+    SetResourceBase(path(QStringLiteral("other")));
+    EXPECT_EQ(str(ResourceFile(QStringLiteral("ErrCodeList.ini"))), str(dir.path() + "/other/Resource/errcodelist.INI"));
+}
+
+TEST_F(PlatformTest, PathTexts)
+{
+    EXPECT_EQ(str(Platform::toPath(QStringLiteral("MP_Report\\MP[DAY]\\a.ini"))), "MP_Report/MP[DAY]/a.ini");
+    EXPECT_TRUE(Platform::isAbsolutePath(QStringLiteral("/var/log")));
+    EXPECT_FALSE(Platform::isAbsolutePath(QStringLiteral("D:\\Logs")));
+    EXPECT_FALSE(Platform::isAbsolutePath(QStringLiteral("Logs")));
+}
+
+TEST_F(PlatformTest, FilesAreFoundIgnoringCase)
+{
+    writeBytes(path(QStringLiteral("Programmer_TB_V1.FW")), "x");
+    writeBytes(path(QStringLiteral("b.ini")), "x");
+    writeBytes(path(QStringLiteral("A.INI")), "x");
+    writeBytes(path(QStringLiteral("c.Ini")), "x");
+    writeBytes(path(QStringLiteral("notes.txt")), "x");
+    QDir(dir.path()).mkdir(QStringLiteral("d.ini"));
+
+    EXPECT_EQ(str(Platform::findFileCaseInsensitive(path(QStringLiteral("programmer_tb_v1.fw")))),
+              str(path(QStringLiteral("Programmer_TB_V1.FW"))));
+    EXPECT_EQ(str(Platform::findFileCaseInsensitive(path(QStringLiteral("b.ini")))), str(path(QStringLiteral("b.ini"))));
+    EXPECT_EQ(str(Platform::findFileCaseInsensitive(path(QStringLiteral("none.fw")))), str(path(QStringLiteral("none.fw"))));
+    EXPECT_EQ(Platform::listFiles(dir.path(), QStringLiteral("*.ini")),
+              (QStringList{QStringLiteral("A.INI"), QStringLiteral("b.ini"), QStringLiteral("c.Ini")}));
+    EXPECT_EQ(Platform::listFiles(dir.path(), QStringLiteral("*PROG*.fw")), QStringList{QStringLiteral("Programmer_TB_V1.FW")});
+}
+
+TEST_F(PlatformTest, AtomicWriteModes)
+{
+    const QString fresh = path(QStringLiteral("fresh.bin"));
+    ASSERT_TRUE(Platform::writeFileAtomic(fresh, "abc", 0600));
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(fresh).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    ASSERT_EQ(::chmod(QFile::encodeName(fresh).constData(), 0644), 0);
+    ASSERT_TRUE(Platform::writeFileAtomic(fresh, "defg", 0600));
+    ASSERT_EQ(::stat(QFile::encodeName(fresh).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
+    EXPECT_EQ(readBytes(fresh), QByteArray("defg"));
+    EXPECT_FALSE(Platform::writeFileAtomic(path(QStringLiteral("no/such/folder/x")), "abc"));
+    EXPECT_FALSE(Platform::writeFileAtomic(dir.path(), "abc"));  // never replaces a folder
+}
+
+TEST_F(PlatformTest, ProcessScan)
+{
+    const QString self = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    EXPECT_TRUE(Platform::isProcessRunning(self));
+    EXPECT_TRUE(CheckTaskRunning(self));
+    EXPECT_FALSE(CheckTaskRunning(self.toUpper()));
+    EXPECT_FALSE(CheckTaskRunning(QStringLiteral("no_such_program_zq.exe")));
+    EXPECT_FALSE(CheckTaskRunning(QString()));
+}
+
+TEST_F(PlatformTest, MacAddressAndAdmin)
+{
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9A-F]{12}$")).match(Platform::macAddress()).hasMatch());
+    EXPECT_EQ(IsAdmin(), ::geteuid() == 0);
+}
+
+TEST_F(PlatformTest, OutsideCommandsRunWithoutAShell)
+{
+    // The drive name is one argument, whatever it holds; the program comes from the program folder.
+    const QString script = path(QStringLiteral("record.sh"));
+    writeBytes(script, "#!/bin/sh\nfor a in \"$@\"; do printf '<%s>\\n' \"$a\"; done > args.txt\n"
+                       "if read line; then echo input >> args.txt; else echo eof >> args.txt; fi\n");
+    ASSERT_TRUE(QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    ASSERT_TRUE(Platform::startDetached(QStringLiteral("record.sh \"first arg\" second"),
+                                        QStringLiteral("/dev/x; touch pwned $(id)")));
+    const QString out = path(QStringLiteral("args.txt"));
+    QElapsedTimer timer;
+    timer.start();
+    while (!readBytes(out).contains("eof") && !readBytes(out).contains("input") && timer.elapsed() < 5000)
+        QThread::msleep(20);
+    EXPECT_EQ(readBytes(out).toStdString(), "<first arg>\n<second>\n</dev/x; touch pwned $(id)>\neof\n");
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("pwned"))));
+    EXPECT_FALSE(Platform::startDetached(QString(), QStringLiteral("x")));
+    EXPECT_FALSE(Platform::startDetached(QStringLiteral("no_such_tool_zq"), QStringLiteral("x")));
+}
+
+}  // namespace

@@ -1,0 +1,218 @@
+#include "util/ini_format.h"
+
+#include <QByteArray>
+#include <QFileInfo>
+#include <QTextCodec>
+
+namespace IniFormat {
+
+namespace {
+
+bool hasLineBreak(const QString& text)
+{
+    return text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'));
+}
+
+}  // namespace
+
+const QString* Section::stored(const QString& lowerKey) const
+{
+    const auto it = index.constFind(lowerKey);
+    return it == index.constEnd() ? nullptr : &items.at(it.value()).second;
+}
+
+const Section* Document::section(const QString& name) const
+{
+    const auto it = index.constFind(name);
+    return it == index.constEnd() ? nullptr : &sections.at(it.value());
+}
+
+void Document::set(const QString& sectionName, const QString& lowerKey, const QString& storedValue)
+{
+    auto sit = index.constFind(sectionName);
+    int s = 0;
+    if (sit == index.constEnd()) {
+        s = sections.size();
+        Section fresh;
+        fresh.name = sectionName;
+        sections.append(fresh);
+        index.insert(sectionName, s);
+    } else {
+        s = sit.value();
+    }
+    Section& sec = sections[s];
+    const auto kit = sec.index.constFind(lowerKey);
+    if (kit == sec.index.constEnd()) {
+        sec.index.insert(lowerKey, sec.items.size());
+        sec.items.append(qMakePair(lowerKey, storedValue));
+    } else {
+        sec.items[kit.value()].second = storedValue;
+    }
+}
+
+bool Document::removeSection(const QString& name)
+{
+    const auto it = index.constFind(name);
+    if (it == index.constEnd())
+        return false;
+    sections.remove(it.value());
+    index.clear();
+    for (int i = 0; i < sections.size(); ++i)
+        index.insert(sections.at(i).name, i);
+    return true;
+}
+
+bool parse(const QString& text, Document* doc)
+{
+    Document result;
+    Section* current = nullptr;
+    int start = 0;
+    const int length = text.size();
+    while (start <= length) {
+        int end = text.indexOf(QLatin1Char('\n'), start);
+        if (end < 0)
+            end = length;
+        const QString line = text.mid(start, end - start).trimmed();
+        start = end + 1;
+
+        if (line.isEmpty() || line.at(0) == QLatin1Char('#') || line.at(0) == QLatin1Char(';'))
+            continue;
+        if (line.at(0) == QLatin1Char('[')) {
+            if (line.size() < 2 || !line.endsWith(QLatin1Char(']')))
+                return false;
+            const QString name = line.mid(1, line.size() - 2);
+            if (result.index.contains(name))
+                return false;
+            result.index.insert(name, result.sections.size());
+            Section fresh;
+            fresh.name = name;
+            result.sections.append(fresh);
+            current = &result.sections.last();
+            continue;
+        }
+        int separator = -1;
+        for (int i = 0; i < line.size(); ++i) {
+            const QChar c = line.at(i);
+            if (c == QLatin1Char('=') || c == QLatin1Char(':')) {
+                separator = i;
+                break;
+            }
+        }
+        if (separator < 0 || current == nullptr)
+            return false;
+        const QString key = line.left(separator).trimmed().toLower();
+        if (key.isEmpty() || current->index.contains(key))
+            return false;
+        current->index.insert(key, current->items.size());
+        current->items.append(qMakePair(key, line.mid(separator + 1).trimmed()));
+    }
+    *doc = std::move(result);
+    return true;
+}
+
+QString serialize(const Document& doc)
+{
+    QString out;
+    const QLatin1String crlf("\r\n");
+    for (const Section& sec : doc.sections) {
+        out += QLatin1Char('[') + sec.name + QLatin1Char(']') + crlf;
+        for (const auto& item : sec.items)
+            out += item.first + QLatin1String(" = ") + item.second + crlf;
+        out += crlf;
+    }
+    return out;
+}
+
+bool unescapeValue(const QString& stored, QString* value)
+{
+    if (!stored.contains(QLatin1Char('%'))) {
+        *value = stored;
+        return true;
+    }
+    QString out;
+    out.reserve(stored.size());
+    for (int i = 0; i < stored.size(); ++i) {
+        const QChar c = stored.at(i);
+        if (c == QLatin1Char('%')) {
+            if (i + 1 >= stored.size() || stored.at(i + 1) != QLatin1Char('%'))
+                return false;
+            ++i;
+        }
+        out += c;
+    }
+    *value = out;
+    return true;
+}
+
+QString escapeValue(const QString& value)
+{
+    QString out = value;
+    out.replace(QLatin1String("%"), QLatin1String("%%"));
+    return out;
+}
+
+QString normalizeKey(const QString& key)
+{
+    return key.trimmed().toLower();
+}
+
+bool isWritableSection(const QString& name)
+{
+    return !hasLineBreak(name);
+}
+
+bool isWritableKey(const QString& key)
+{
+    const QString k = normalizeKey(key);
+    if (k.isEmpty() || hasLineBreak(k) || k.contains(QLatin1Char('=')) || k.contains(QLatin1Char(':')))
+        return false;
+    const QChar first = k.at(0);
+    return first != QLatin1Char('#') && first != QLatin1Char(';') && first != QLatin1Char('[');
+}
+
+bool isWritableValue(const QString& value)
+{
+    return !hasLineBreak(value);
+}
+
+bool isEncodedFile(const QString& path)
+{
+    // Windows names ignore case, so "LINE1.INX" is as encoded as "line1.inx".
+    return QFileInfo(path).fileName().contains(QLatin1String(".inx"), Qt::CaseInsensitive);
+}
+
+QString encodeKey(const QString& key)
+{
+    QString out = QString::fromLatin1(key.toLower().toUtf8().toBase64());
+    out.replace(QLatin1Char('='), QLatin1Char('$'));
+    return out;
+}
+
+QString encodeValue(const QString& value)
+{
+    QString out = QString::fromLatin1(escapeValue(value).toUtf8().toBase64());
+    out.replace(QLatin1Char('='), QLatin1Char('$'));
+    return out;
+}
+
+bool decodeValue(const QString& stored, QString* value)
+{
+    QString base64 = stored;
+    base64.replace(QLatin1Char('$'), QLatin1Char('='));
+    bool latin1 = true;
+    for (const QChar c : base64)
+        latin1 = latin1 && c.unicode() < 0x80;
+    if (!latin1)
+        return false;
+    const auto decoded = QByteArray::fromBase64Encoding(base64.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded)
+        return false;
+    QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);  // a leading U+FEFF is data here
+    const QString text = QTextCodec::codecForName("UTF-8")->toUnicode(decoded.decoded.constData(),
+                                                                      decoded.decoded.size(), &state);
+    if (state.invalidChars != 0 || state.remainingChars != 0)
+        return false;
+    return unescapeValue(text, value);
+}
+
+}  // namespace IniFormat

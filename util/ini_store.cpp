@@ -1,0 +1,207 @@
+#include "util/ini_store.h"
+
+#include <QDir>
+#include <QHash>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QTextCodec>
+
+#include "util/platform.h"
+
+namespace IniStore {
+
+namespace {
+
+// Larger files are read but not kept in memory; far larger ones are not read at all.
+constexpr qint64 CacheFileLimit = 4 * 1024 * 1024;
+constexpr qint64 ReadFileLimit = 64 * 1024 * 1024;
+constexpr int CacheEntries = 64;
+// File times come from a coarse clock (a tick of up to 10 ms): a file changed in place twice
+// within one tick keeps its stamp. A stamp is trusted only when the cached bytes were read this
+// long after the file's last change, so that any later change shows in the stamp; until then
+// the bytes are read again and compared.
+constexpr qint64 SettleNs = 100000000LL;
+
+struct Parsed {
+    bool valid = false;
+    bool cleanText = true;
+    std::shared_ptr<const IniFormat::Document> doc;
+};
+
+struct Entry {
+    Platform::FileStamp stamp;
+    qint64 readNs = 0;  // the raw bytes were the file's content at this time or later
+    QByteArray raw;
+    Parsed parsed;
+    quint64 lastUse = 0;
+};
+
+struct Cache {
+    QMutex mutex;
+    QHash<QString, Entry> entries;
+    quint64 clock = 0;
+};
+
+Cache& cache()
+{
+    static Cache c;
+    return c;
+}
+
+QMutex& writeMutex()
+{
+    static QMutex m;
+    return m;
+}
+
+QTextCodec* fileCodec()
+{
+    static QTextCodec* codec = QTextCodec::codecForLocale();
+    return codec;
+}
+
+QString cacheKey(const QString& file)
+{
+    return QDir::isAbsolutePath(file) ? QDir::cleanPath(file) : QDir::current().absoluteFilePath(file);
+}
+
+bool trusted(const Entry& entry, const Platform::FileStamp& stamp)
+{
+    return entry.stamp == stamp && qMax(stamp.mtimeNs, stamp.ctimeNs) + SettleNs < entry.readNs;
+}
+
+Parsed parseBytes(const QByteArray& raw)
+{
+    Parsed parsed;
+    QTextCodec::ConverterState state;
+    const QString text = fileCodec()->toUnicode(raw.constData(), raw.size(), &state);
+    parsed.cleanText = state.invalidChars == 0 && state.remainingChars == 0;
+    auto doc = std::make_shared<IniFormat::Document>();
+    parsed.valid = IniFormat::parse(text, doc.get());
+    if (parsed.valid)
+        parsed.doc = std::move(doc);
+    return parsed;
+}
+
+Snapshot toSnapshot(const Parsed& parsed)
+{
+    Snapshot snap;
+    if (!parsed.valid) {
+        snap.status = Snapshot::Unreadable;
+        return snap;
+    }
+    snap.status = Snapshot::Readable;
+    snap.doc = parsed.doc;
+    snap.cleanText = parsed.cleanText;
+    return snap;
+}
+
+void remember(const QString& key, const Platform::FileStamp& stamp, qint64 readNs, const QByteArray& raw,
+              const Parsed& parsed)
+{
+    Cache& c = cache();
+    QMutexLocker lock(&c.mutex);
+    if (raw.size() > CacheFileLimit || !stamp.exists) {
+        c.entries.remove(key);
+        return;
+    }
+    if (!c.entries.contains(key) && c.entries.size() >= CacheEntries) {
+        auto oldest = c.entries.begin();
+        for (auto it = c.entries.begin(); it != c.entries.end(); ++it)
+            if (it->lastUse < oldest->lastUse)
+                oldest = it;
+        c.entries.erase(oldest);
+    }
+    Entry& e = c.entries[key];
+    e.stamp = stamp;
+    e.readNs = readNs;
+    e.raw = raw;
+    e.parsed = parsed;
+    e.lastUse = ++c.clock;
+}
+
+}  // namespace
+
+Snapshot load(const QString& file)
+{
+    Snapshot missing;
+    if (file.isEmpty())
+        return missing;
+    const QString key = cacheKey(file);
+    const Platform::FileStamp stamp = Platform::fileStamp(key);
+    Cache& c = cache();
+    if (!stamp.exists) {
+        QMutexLocker lock(&c.mutex);
+        c.entries.remove(key);
+        return missing;
+    }
+    {
+        QMutexLocker lock(&c.mutex);
+        auto it = c.entries.find(key);
+        if (it != c.entries.end() && trusted(*it, stamp)) {
+            it->lastUse = ++c.clock;
+            return toSnapshot(it->parsed);
+        }
+    }
+
+    Snapshot unreadable;
+    unreadable.status = Snapshot::Unreadable;
+    const qint64 readNs = Platform::clockNs();
+    QByteArray raw;
+    if (!Platform::readFile(key, ReadFileLimit, &raw))
+        return unreadable;
+
+    {
+        QMutexLocker lock(&c.mutex);
+        auto it = c.entries.find(key);
+        if (it != c.entries.end() && it->raw == raw) {
+            it->stamp = stamp;
+            it->readNs = readNs;
+            it->lastUse = ++c.clock;
+            return toSnapshot(it->parsed);
+        }
+    }
+    const Parsed parsed = parseBytes(raw);
+    remember(key, stamp, readNs, raw, parsed);
+    return toSnapshot(parsed);
+}
+
+bool modify(const QString& file, const std::function<bool(IniFormat::Document&)>& change, int createMode)
+{
+    if (file.isEmpty())
+        return false;
+    QMutexLocker writeLock(&writeMutex());
+    const Snapshot snap = load(file);
+    if (snap.status == Snapshot::Unreadable || !snap.cleanText)
+        return false;
+    IniFormat::Document doc;
+    if (snap.status == Snapshot::Readable)
+        doc = *snap.doc;
+    if (!change(doc))
+        return true;
+
+    const QString text = IniFormat::serialize(doc);
+    if (!fileCodec()->canEncode(text))
+        return false;
+    const QByteArray raw = fileCodec()->fromUnicode(text);
+    const QString key = cacheKey(file);
+    // Not trusted until read back: another writer may follow within the same clock tick.
+    const qint64 writeNs = Platform::clockNs() - SettleNs;
+    if (!Platform::writeFileAtomic(key, raw, createMode))
+        return false;
+
+    Parsed parsed;
+    parsed.valid = true;
+    parsed.doc = std::make_shared<const IniFormat::Document>(std::move(doc));
+    remember(key, Platform::fileStamp(key), writeNs, raw, parsed);
+    return true;
+}
+
+void clearCache()
+{
+    Cache& c = cache();
+    QMutexLocker lock(&c.mutex);
+    c.entries.clear();
+}
+
+}  // namespace IniStore

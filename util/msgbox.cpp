@@ -1,0 +1,56 @@
+#include "util/msgbox.h"
+
+#include <QMutex>
+#include <QMutexLocker>
+
+#include "util/program_info.h"
+
+namespace MsgBox {
+
+namespace {
+
+QMutex& responderMutex()
+{
+    static QMutex m;
+    return m;
+}
+
+Responder& currentResponder()
+{
+    static Responder responder;
+    return responder;
+}
+
+}  // namespace
+
+QMessageBox::StandardButton show(QWidget* parent, QMessageBox::Icon icon, const QString& text,
+                                 QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton)
+{
+    const QString title = QString::fromUtf8(Project_Title);
+    Responder responder;
+    {
+        QMutexLocker lock(&responderMutex());
+        responder = currentResponder();
+    }
+    if (responder)
+        return responder(Shown{icon, title, text, buttons});
+
+    QMessageBox box(icon, title, text, buttons, parent);
+    if (defaultButton != QMessageBox::NoButton)
+        box.setDefaultButton(defaultButton);
+    const int answer = box.exec();
+    return QMessageBox::StandardButton(answer);
+}
+
+void setResponder(Responder responder)
+{
+    QMutexLocker lock(&responderMutex());
+    currentResponder() = std::move(responder);
+}
+
+void clearResponder()
+{
+    setResponder(Responder());
+}
+
+}  // namespace MsgBox

@@ -1,0 +1,90 @@
+// The INI functions of the Tool module. Keys are matched without surrounding blanks and in lower
+// case; in files whose name contains ".inx" keys and values are stored encoded (sections stay
+// plain); Ini_ListItem and Ini_DelSection work on the file as stored.
+#include "util/tool.h"
+
+#include "util/ini_store.h"
+
+namespace {
+
+void logWriteFailure(const char* what, const QString& section, const QString& file)
+{
+    OutputLog(QStringLiteral("[Tool] %1 Fail [%2] %3").arg(QLatin1String(what), section, file));
+}
+
+// The key as it is stored in this file.
+QString storedKey(const QString& key, bool encoded)
+{
+    const QString k = IniFormat::normalizeKey(key);
+    return encoded ? IniFormat::encodeKey(k).toLower() : k;
+}
+
+}  // namespace
+
+QString Ini_ReadString(const QString& section, const QString& key, const QString& def, const QString& file)
+{
+    const IniStore::Snapshot snap = IniStore::load(file);
+    if (snap.status != IniStore::Snapshot::Readable)
+        return def;
+    const IniFormat::Section* sec = snap.doc->section(section);
+    if (!sec)
+        return def;
+    const bool encoded = IniFormat::isEncodedFile(file);
+    const QString* stored = sec->stored(storedKey(key, encoded));
+    if (!stored)
+        return def;
+    QString plain;
+    if (!IniFormat::unescapeValue(*stored, &plain))
+        return def;
+    if (!encoded)
+        return plain;
+    QString value;
+    return IniFormat::decodeValue(plain, &value) ? value : def;
+}
+
+bool Ini_SetString(const QString& section, const QString& key, const QString& value, const QString& file)
+{
+    const bool encoded = IniFormat::isEncodedFile(file);
+    const QString k = storedKey(key, encoded);
+    const QString v = encoded ? IniFormat::encodeValue(value) : value;
+    // Refuse what would not read back as written, or would add lines of its own.
+    bool ok = IniFormat::isWritableSection(section) && IniFormat::isWritableKey(k) && IniFormat::isWritableValue(v);
+    if (ok) {
+        // Stored trimmed, as a later read of the file will see it.
+        const QString stored = IniFormat::escapeValue(v).trimmed();
+        ok = IniStore::modify(file, [&](IniFormat::Document& doc) {
+            doc.set(section, k, stored);
+            return true;
+        });
+    }
+    if (!ok)
+        logWriteFailure("Ini_SetString", section, file);
+    return ok;
+}
+
+bool Ini_DelSection(const QString& section, const QString& file)
+{
+    const bool ok = IniStore::modify(file, [&](IniFormat::Document& doc) { return doc.removeSection(section); });
+    if (!ok)
+        logWriteFailure("Ini_DelSection", section, file);
+    return ok;
+}
+
+bool Ini_ListItem(const QString& section, const QString& file, IniItems* items)
+{
+    IniItems result;
+    const IniStore::Snapshot snap = IniStore::load(file);
+    const IniFormat::Section* sec = snap.status == IniStore::Snapshot::Readable ? snap.doc->section(section) : nullptr;
+    if (sec) {
+        result.reserve(sec->items.size());
+        for (const auto& item : sec->items) {
+            QString value;
+            // A value with a lone '%' cannot be read: it is left out like a missing key.
+            if (IniFormat::unescapeValue(item.second, &value))
+                result.append(qMakePair(item.first, value));
+        }
+    }
+    if (items)
+        *items = result;
+    return sec != nullptr;
+}

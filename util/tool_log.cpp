@@ -1,0 +1,110 @@
+// Trace and daily debug log. The log file is the only state of the Tool module: it is opened by
+// a configuration load (InitLogPath) and written by every thread, one whole line at a time.
+#include "util/tool.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QMutex>
+#include <QMutexLocker>
+#include <memory>
+
+#include "util/platform.h"
+#include "util/program_info.h"
+
+namespace {
+
+struct DebugLog {
+    QMutex mutex;
+    std::unique_ptr<QFile> file;
+};
+
+DebugLog& debugLog()
+{
+    static DebugLog log;
+    return log;
+}
+
+QString resolveLogFolder(const QString& setting)
+{
+    if (setting == QLatin1String("Current-Path"))
+        return Platform::programFolder() + QStringLiteral("/Zentrova_Log");
+    if (setting == QLatin1String("Fixed-Path"))
+        return QStringLiteral("/var/log/Zentrova_Log");
+    if (setting.isEmpty())
+        return Platform::programFolder();
+    if (Platform::isAbsolutePath(setting))
+        return setting;
+    QString relative = Platform::toPath(setting);
+    while (relative.startsWith(QLatin1Char('/')))
+        relative.remove(0, 1);  // "\Logs" would give a doubled separator
+    return Platform::programFolder() + QLatin1Char('/') + relative;
+}
+
+}  // namespace
+
+QString DebugLogBanner()
+{
+    return QString(49, QLatin1Char('='))
+           + QStringLiteral("%1-%2-Mode:%3")
+                 .arg(QLatin1String(Project_Title), QLatin1String(Build_Ver))
+                 .arg(Quillet_Mode ? 1 : 0)
+           + QString(51, QLatin1Char('='));
+}
+
+void OutputLog(const QString& message)
+{
+    if (ProgramInfo.DbgView == 1)
+        Platform::debugOutput(QStringLiteral("[QV] ") + message);
+    if (ProgramInfo.SaveDbgLog != 1)
+        return;
+    DebugLog& log = debugLog();
+    QMutexLocker lock(&log.mutex);
+    if (!log.file)
+        return;  // no configuration has opened the log yet
+    const QString line = QDateTime::currentDateTime().toString(QStringLiteral("MMdd_HH:mm:ss")) + QLatin1Char(' ')
+                         + message + QStringLiteral("\r\n");
+    // The file is unbuffered: one write per line, appended whole.
+    log.file->write(line.toUtf8());
+}
+
+QString InitLogPath(const QString& setting, bool* ok)
+{
+    if (ok)
+        *ok = true;
+    const QString folder = resolveLogFolder(setting);
+    DebugLog& log = debugLog();
+    if (ProgramInfo.SaveDbgLog != 1) {
+        // A configuration without the debug log: the file of an earlier one is not written again.
+        CloseDebugLog();
+        return folder;
+    }
+
+    const QString dbgFolder = folder + QStringLiteral("/Dbg_Log");
+    bool opened = QDir().mkpath(dbgFolder);
+    {
+        QMutexLocker lock(&log.mutex);
+        log.file.reset();
+        if (opened) {
+            const QString name = QDate::currentDate().toString(QStringLiteral("yyMMdd")) + QStringLiteral(".log");
+            auto file = std::make_unique<QFile>(dbgFolder + QLatin1Char('/') + name);
+            opened = file->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered);
+            if (opened)
+                log.file = std::move(file);
+        }
+    }
+    if (!opened) {
+        if (ok)
+            *ok = false;
+        return folder;
+    }
+    OutputLog(DebugLogBanner());
+    return folder;
+}
+
+void CloseDebugLog()
+{
+    DebugLog& log = debugLog();
+    QMutexLocker lock(&log.mutex);
+    log.file.reset();
+}
