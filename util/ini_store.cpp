@@ -190,10 +190,8 @@ bool modify(const QString& file, const std::function<bool(IniFormat::Document&)>
     if (!Platform::writeFileAtomic(key, raw, createMode))
         return false;
 
-    Parsed parsed;
-    parsed.valid = true;
-    parsed.doc = std::make_shared<const IniFormat::Document>(std::move(doc));
-    remember(key, Platform::fileStamp(key), writeNs, raw, parsed);
+    // Cached as a later read will see it (values trimmed, for one).
+    remember(key, Platform::fileStamp(key), writeNs, raw, parseBytes(raw));
     return true;
 }
 

@@ -1,6 +1,7 @@
 // The INI functions of the Tool module. Keys are matched without surrounding blanks and in lower
 // case; in files whose name contains ".inx" keys and values are stored encoded (sections stay
-// plain); Ini_ListItem and Ini_DelSection work on the file as stored.
+// plain); Ini_ListItem and Ini_DelSection work on the file as stored. A failed write returns
+// false and logs one line; the caller decides whether the user is told.
 #include "util/tool.h"
 
 #include "util/ini_store.h"
@@ -50,8 +51,7 @@ bool Ini_SetString(const QString& section, const QString& key, const QString& va
     // Refuse what would not read back as written, or would add lines of its own.
     bool ok = IniFormat::isWritableSection(section) && IniFormat::isWritableKey(k) && IniFormat::isWritableValue(v);
     if (ok) {
-        // Stored trimmed, as a later read of the file will see it.
-        const QString stored = IniFormat::escapeValue(v).trimmed();
+        const QString stored = IniFormat::escapeValue(v);
         ok = IniStore::modify(file, [&](IniFormat::Document& doc) {
             doc.set(section, k, stored);
             return true;

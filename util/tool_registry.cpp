@@ -36,7 +36,7 @@ void writeStored(const QString& subkey, const QString& name, const QString& text
     const QString folder = QFileInfo(file).absolutePath();
     if (!QFileInfo::exists(folder))
         QDir().mkpath(folder);
-    const QString stored = IniFormat::escapeValue(text).trimmed();
+    const QString stored = IniFormat::escapeValue(text);
     // The store may hold password hashes: readable by its owner only.
     IniStore::modify(file, [&](IniFormat::Document& doc) {
         doc.set(subkey, key, stored);

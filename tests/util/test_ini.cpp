@@ -117,7 +117,7 @@ TEST_F(IniTest, RewriteKeepsOrderAndDropsComments)
     EXPECT_EQ(readBytes(file).toStdString(),
               "[A]\r\none = 1\r\ntwo = 22\r\nfour = \r\n\r\n"
               "[B]\r\nthree = 3\r\n\r\n"
-              "[C]\r\nfive = 5\r\n\r\n");
+              "[C]\r\nfive =   5  \r\n\r\n");
     EXPECT_EQ(str(read(file, "A", "four")), "");
     EXPECT_EQ(str(read(file, "C", "five")), "5");
 }
