@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
+#include <memory>
 
 namespace Platform {
 
@@ -46,9 +47,30 @@ QString findFileCaseInsensitive(const QString& path);
 QStringList listFiles(const QString& folder, const QString& pattern);
 
 // Runs a configured outside command without a shell: the text is split with shell-like quoting,
-// the program resolved in the program folder, extraArg appended as one argument; input closed,
+// the program resolved in the program folder, extraArg (when not empty) appended as one argument; input closed,
 // output discarded. Returns false when it could not be started. Does not wait.
 bool startDetached(const QString& commandText, const QString& extraArg);
+
+// The same outside command, for a caller that waits for its exit code (a production worker
+// polling once a second). Lives on the thread that starts it; destroying it ends the command.
+class OutsideCommand {
+public:
+    OutsideCommand();
+    ~OutsideCommand();
+    OutsideCommand(const OutsideCommand&) = delete;
+    OutsideCommand& operator=(const OutsideCommand&) = delete;
+
+    // False when the command could not be started.
+    bool start(const QString& commandText, const QString& extraArg);
+    // Waits at most ms milliseconds; true once the command has exited (or was never started).
+    bool waitForExit(int ms);
+    // The exit code; -1 when it crashed, was not started or is still running.
+    int exitCode() const;
+
+private:
+    struct Running;
+    std::unique_ptr<Running> running;
+};
 
 // Replaces path's content so that a crash at any instant leaves either the old file or the new
 // one, never a torn one: the data goes to a temporary file in the same folder, is flushed to the

@@ -191,7 +191,13 @@ QStringList listFiles(const QString& folder, const QString& pattern)
     return dir.entryList(QStringList{pattern}, QDir::Files, QDir::Name | QDir::IgnoreCase);
 }
 
-bool startDetached(const QString& commandText, const QString& extraArg)
+namespace {
+
+// Splits a configured command with shell-like quoting; the program comes from the program folder.
+// A bare name that is not there is looked up on PATH, as the command interpreter would; anything
+// with a folder part is taken from the program folder. The extra argument, when there is one,
+// stays one argument.
+bool prepareCommand(QProcess& process, const QString& commandText, const QString& extraArg)
 {
     QStringList args = QProcess::splitCommand(commandText);
     if (args.isEmpty())
@@ -199,22 +205,72 @@ bool startDetached(const QString& commandText, const QString& extraArg)
     QString program = toPath(args.takeFirst());
     const QString folder = programFolder();
     if (!isAbsolutePath(program)) {
-        // A bare name that is not in the program folder is looked up on PATH, as the command
-        // interpreter would; anything with a folder part is taken from the program folder.
         const QString local = findFileCaseInsensitive(folder + QLatin1Char('/') + program);
         if (QFileInfo::exists(local) || program.contains(QLatin1Char('/')))
             program = local;
     }
-    args.append(extraArg);
-
-    QProcess process;
+    if (!extraArg.isEmpty())
+        args.append(extraArg);
     process.setProgram(program);
     process.setArguments(args);
     process.setWorkingDirectory(folder);
     process.setStandardInputFile(QProcess::nullDevice());
     process.setStandardOutputFile(QProcess::nullDevice());
     process.setStandardErrorFile(QProcess::nullDevice());
-    return process.startDetached();
+    return true;
+}
+
+}  // namespace
+
+bool startDetached(const QString& commandText, const QString& extraArg)
+{
+    QProcess process;
+    return prepareCommand(process, commandText, extraArg) && process.startDetached();
+}
+
+struct OutsideCommand::Running {
+    QProcess process;
+};
+
+OutsideCommand::OutsideCommand() = default;
+
+OutsideCommand::~OutsideCommand()
+{
+    if (running && running->process.state() != QProcess::NotRunning) {
+        running->process.kill();
+        running->process.waitForFinished(5000);
+    }
+}
+
+bool OutsideCommand::start(const QString& commandText, const QString& extraArg)
+{
+    running = std::make_unique<Running>();
+    if (!prepareCommand(running->process, commandText, extraArg)) {
+        running.reset();
+        return false;
+    }
+    running->process.start(QIODevice::NotOpen);
+    if (!running->process.waitForStarted(30000)) {
+        running.reset();
+        return false;
+    }
+    return true;
+}
+
+bool OutsideCommand::waitForExit(int ms)
+{
+    if (!running || running->process.state() == QProcess::NotRunning)
+        return true;
+    running->process.waitForFinished(ms);
+    return running->process.state() == QProcess::NotRunning;
+}
+
+int OutsideCommand::exitCode() const
+{
+    if (!running || running->process.state() != QProcess::NotRunning
+        || running->process.exitStatus() != QProcess::NormalExit)
+        return -1;
+    return running->process.exitCode();
 }
 
 bool writeFileAtomic(const QString& path, const QByteArray& data, int createMode)

@@ -110,4 +110,28 @@ TEST_F(PlatformTest, OutsideCommandsRunWithoutAShell)
     EXPECT_FALSE(Platform::startDetached(QStringLiteral("no_such_tool_zq"), QStringLiteral("x")));
 }
 
+TEST_F(PlatformTest, OutsideCommandsGiveTheirExitCode)
+{
+    const QString script = path(QStringLiteral("tool dir/check.sh"));
+    QDir(dir.path()).mkpath(QStringLiteral("tool dir"));
+    writeBytes(script, "#!/bin/sh\n[ \"$1\" = \"-v\" ] && [ \"$2\" = \"/dev/a b\" ] && exit 3\nexit 9\n");
+    ASSERT_TRUE(QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+
+    Platform::OutsideCommand command;
+    EXPECT_EQ(command.exitCode(), -1);
+    ASSERT_TRUE(command.start(QStringLiteral("\"tool dir\\check.sh\" -v"), QStringLiteral("/dev/a b")));
+    EXPECT_TRUE(command.waitForExit(10000));
+    EXPECT_EQ(command.exitCode(), 3);
+
+    Platform::OutsideCommand slow;
+    ASSERT_TRUE(slow.start(QStringLiteral("/bin/sleep 30"), QString()));
+    EXPECT_FALSE(slow.waitForExit(50));
+    EXPECT_EQ(slow.exitCode(), -1);  // still running; ended when it goes out of scope
+
+    Platform::OutsideCommand missing;
+    EXPECT_FALSE(missing.start(QStringLiteral("missing_tool.exe"), QStringLiteral("x")));
+    EXPECT_TRUE(missing.waitForExit(10));
+    EXPECT_EQ(missing.exitCode(), -1);
+}
+
 }  // namespace
