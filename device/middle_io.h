@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
 #include "device/middle_struct.h"
 
@@ -35,3 +36,20 @@ int midPowerCtrl(int port, const QString& name, int kind);
 void midPowerKeep(int port, const QString& name);
 bool midCheckPlanBadTH(int port, int diskSize, int overProvisioning, MIDMPINFO& mpinfo,
                        const NANDINFO& nand);
+
+// ---- seams for tests ----
+
+// The library's functions as midinitial resolved them (null until then). Tests may put fakes in
+// their place to see exactly what a wrapper passes.
+struct MidFunctions {
+#define ZENTROVA_MID_FIELD(name, args) name##_fn name = nullptr;
+    ZENTROVA_MID_FUNCTIONS(ZENTROVA_MID_FIELD)
+#undef ZENTROVA_MID_FIELD
+};
+MidFunctions& midFunctions();
+// The pause after every firmware download: 2000 ms, shortened by tests.
+void midSetUpdateFWDelay(int milliseconds);
+// Receives every line the wrappers log, in addition to OutputLog; an empty function stops it.
+void midSetLogSink(std::function<void(const QString&)> sink);
+// Rounds after which the suggested-size search of midCheckPlanBadTH gives up.
+constexpr int MidPlanSizeRounds = 65535;
