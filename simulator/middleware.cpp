@@ -19,6 +19,7 @@
 #include <mutex>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 #include "simulator/bench.h"
 #include "simulator/disk_model.h"
@@ -30,7 +31,20 @@
 namespace sim {
 namespace {
 
-struct Disk {
+// Records built for the disk's present state, so that repeated reads only copy them.
+struct alignas(64) RecordCache {
+    uint64_t version = ~0ull;  // Disk::version the records were built for
+    int loopsDone = -1;
+    bool finished = false;
+    long rdtSeconds = -1;
+    MIDMPINFO info{};
+    std::vector<DEFECTINFO> defects;  // the meaningful head of the defect list
+    DISKINFO disk{};
+    bool hasGrown = false;
+    MPGROWNDEFECTLIST grown{};
+};
+
+struct alignas(64) Disk {  // its own cache lines: each port's lock is touched by one thread
     std::mutex mu;
     std::string benchPath;  // the bench the disk belongs to
     DiskSpec spec;
@@ -42,6 +56,8 @@ struct Disk {
     uint64_t specGeneration = 0;
     std::shared_ptr<const DefectPlan> plan;
     uint64_t planGeneration = 0;
+    uint64_t version = 0;  // changes with every change of spec, state or name
+    std::unique_ptr<RecordCache> cache;
 
     bool visible(int64_t now) const { return plugged && !state.vanished && now >= state.appearAtMs; }
     int64_t realMs(double simSeconds) const { return int64_t(simSeconds * timeScale * 1000.0); }
@@ -78,10 +94,8 @@ Library& lib()
     return *instance;
 }
 
-void traceLine(const char* fmt, ...)
+void traceLineOn(const char* fmt, ...)
 {
-    if (!lib().trace.load(std::memory_order_relaxed))
-        return;
     char buf[1024];
     int n = std::snprintf(buf, sizeof buf, "[middleware] ");
     va_list ap;
@@ -101,6 +115,13 @@ void say(const std::string& line)
     ssize_t ignored = ::write(2, text.data(), text.size());
     (void)ignored;
 }
+
+// Trace arguments are only worked out while the trace is on.
+#define traceLine(...)                                                                             \
+    do {                                                                                           \
+        if (lib().trace.load(std::memory_order_relaxed))                                           \
+            traceLineOn(__VA_ARGS__);                                                              \
+    } while (0)
 
 std::string libraryFolder()
 {
@@ -129,6 +150,7 @@ void sleepMs(int64_t ms)
 // live in memory only.
 void saveState(Disk& d)
 {
+    ++d.version;
     Library& l = lib();
     if (!l.stateWritable.load())
         return;
@@ -149,9 +171,77 @@ const DefectPlan& planFor(Disk& d)
     return *d.plan;
 }
 
+// The disk's records for its state now: rebuilt when the state changed or its RDT moved on.
+const RecordCache& records(Disk& d, int64_t now)
+{
+    if (!d.cache)
+        d.cache = std::make_unique<RecordCache>();
+    RecordCache& c = *d.cache;
+    RdtProgress p = rdtProgress(d.state.rdt, now);
+    long seconds = long(p.seconds);
+    if (c.version == d.version && c.loopsDone == p.loopsDone && c.finished == p.finished && c.rdtSeconds == seconds)
+        return c;
+    const DefectPlan& plan = planFor(d);
+    auto list = std::make_unique<DEFECTLIST>();
+    if (d.state.fwBase != FWBASE::ROM) {
+        buildMpInfo(d.spec, d.state, plan, now, &c.info, list.get());
+        size_t n = std::min<size_t>(DEFECTLIST_ENTRIES, size_t(c.info.factorybbc) + c.info.srbusedbc + c.info.rdtfoundbc);
+        c.defects.assign(list->dft, list->dft + n);
+    } else {
+        std::memset(&c.info, 0, sizeof c.info);
+        c.defects.clear();
+    }
+    buildDiskInfo(d.spec, d.state, plan, d.name, now, &c.disk);
+    c.hasGrown = false;
+    c.version = d.version;
+    c.loopsDone = p.loopsDone;
+    c.finished = p.finished;
+    c.rdtSeconds = seconds;
+    return c;
+}
+
+void copyDiskInfo(Disk& d, int64_t now, DISKINFO* out)
+{
+    std::memcpy(out, &records(d, now).disk, sizeof *out);
+    Library& l = lib();
+    if (l.hasOverride.load() && d.state.fwBase != FWBASE::ROM) {
+        std::lock_guard<std::mutex> o(l.overrideMu);
+        out->MpInfo = l.overrideInfo;
+    }
+}
+
+void copyMpInfo(Disk& d, int64_t now, MIDMPINFO* info, DEFECTLIST* defects)
+{
+    const RecordCache& c = records(d, now);
+    std::memcpy(info, &c.info, sizeof *info);
+    if (defects) {
+        size_t n = c.defects.size();
+        if (n)
+            std::memcpy(defects->dft, c.defects.data(), n * sizeof(DEFECTINFO));
+        std::memset(defects->dft + n, 0, (DEFECTLIST_ENTRIES - n) * sizeof(DEFECTINFO));
+    }
+    Library& l = lib();
+    if (l.hasOverride.load()) {
+        std::lock_guard<std::mutex> o(l.overrideMu);
+        *info = l.overrideInfo;
+    }
+}
+
+void copyGrown(Disk& d, int64_t now, MPGROWNDEFECTLIST* list)
+{
+    records(d, now);
+    RecordCache& c = *d.cache;
+    if (!c.hasGrown) {
+        buildGrownDefects(d.spec, d.state, &c.grown);
+        c.hasGrown = true;
+    }
+    std::memcpy(list, &c.grown, sizeof *list);
+}
+
 // A new enumeration: new drive name, answering again after the re-enumeration time.
 void reenumerate(Disk& d, int64_t now)
 {
+    ++d.version;
     d.state.index = lib().nextIndex.fetch_add(1);
     d.name = driveName(d.state.index);
     d.state.appearAtMs = now + d.realMs(d.timing.reenumerate);
@@ -255,6 +345,7 @@ void reloadLocked()
             saveState(*d);
         }
         d->name = driveName(d->state.index);
+        ++d->version;
         seen.push_back(d);
     }
     for (auto& d : l.disks) {
@@ -465,11 +556,7 @@ int32_t MID_DiskScan_SortPort(DISKLIST* list, int32_t count, int32_t socId, int3
         std::lock_guard<std::mutex> g(d->mu);
         if (!d->visible(now))
             continue;
-        buildDiskInfo(d->spec, d->state, planFor(*d), d->name, now, &list->DiskInfo[pos]);
-        if (l.hasOverride.load() && d->state.fwBase != FWBASE::ROM) {
-            std::lock_guard<std::mutex> o(l.overrideMu);
-            list->DiskInfo[pos].MpInfo = l.overrideInfo;
-        }
+        copyDiskInfo(*d, now, &list->DiskInfo[pos]);
         if (fixPort != kScanAll)
             l.hint[pos].store(d, std::memory_order_release);
         ++listed;
@@ -661,11 +748,7 @@ int32_t MID_GetDiskInfoByPortID(int32_t port, DISKINFO* disk, int32_t seconds)
         if (d->visible(now)) {
             status = MPSTATUS::SUCCESS;
             if (!faultFires(*d, FaultSpec::Fail, "GetDiskInfoByPortID", std::string(), &status)) {
-                buildDiskInfo(d->spec, d->state, planFor(*d), d->name, now, disk);
-                if (l.hasOverride.load() && d->state.fwBase != FWBASE::ROM) {
-                    std::lock_guard<std::mutex> o(l.overrideMu);
-                    disk->MpInfo = l.overrideInfo;
-                }
+                copyDiskInfo(*d, now, disk);
                 if (port >= 0 && port < kMaxBenchDisks)
                     l.hint[port].store(d, std::memory_order_release);
             }
@@ -687,13 +770,7 @@ int32_t MID_GetDiskInfoByPhysicalDrvName(int32_t port, const char16_t* name, DIS
     int32_t st = diskRead(port, name, "GetDiskInfoByPhysicalDrvName", [disk](Disk& d) {
         if (!disk)
             return int32_t(MPSTATUS::MID_IDENTIFY);
-        int64_t now = nowMs();
-        buildDiskInfo(d.spec, d.state, planFor(d), d.name, now, disk);
-        Library& l = lib();
-        if (l.hasOverride.load() && d.state.fwBase != FWBASE::ROM) {
-            std::lock_guard<std::mutex> o(l.overrideMu);
-            disk->MpInfo = l.overrideInfo;
-        }
+        copyDiskInfo(d, nowMs(), disk);
         return int32_t(MPSTATUS::SUCCESS);
     });
     traceLine("MID_GetDiskInfoByPhysicalDrvName(port=%d, name=%s) = 0x%04X", port, u8(name).c_str(), unsigned(st));
@@ -771,12 +848,7 @@ int32_t MID_GetMpInfo(int32_t port, const char16_t* name, int32_t project, MIDMP
     int32_t st = diskRead(port, name, "GetMpInfo", [mpinfo, defects](Disk& d) {
         if (!mpinfo || d.state.fwBase == FWBASE::ROM)
             return int32_t(MPSTATUS::MID_GETMPINFO);
-        buildMpInfo(d.spec, d.state, planFor(d), nowMs(), mpinfo, defects);
-        Library& l = lib();
-        if (l.hasOverride.load()) {
-            std::lock_guard<std::mutex> o(l.overrideMu);
-            *mpinfo = l.overrideInfo;
-        }
+        copyMpInfo(d, nowMs(), mpinfo, defects);
         return int32_t(MPSTATUS::SUCCESS);
     });
     traceLine("MID_GetMpInfo(port=%d, name=%s, project=%d, defects=%s) = 0x%04X", port, u8(name).c_str(), project,
@@ -816,7 +888,7 @@ int32_t MID_GetGrownDefect(int32_t port, const char16_t* name, MPGROWNDEFECT* re
     int32_t st = diskRead(port, name, "GetGrownDefect", [list](Disk& d) {
         if (!list || d.state.fwBase != FWBASE::FTK)
             return int32_t(MPSTATUS::MID_GETGROWNDEFECT);
-        buildGrownDefects(d.spec, d.state, list);
+        copyGrown(d, nowMs(), list);
         return int32_t(MPSTATUS::SUCCESS);
     });
     traceLine("MID_GetGrownDefect(port=%d, name=%s, request=%s) = 0x%04X", port, u8(name).c_str(),

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <dlfcn.h>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <filesystem>
 #include <fstream>
@@ -73,8 +74,21 @@ long hammer(const Lib& lib, int port, const std::u16string& name, std::atomic<bo
     return calls;
 }
 
-double rate(const Lib& lib, const std::vector<std::u16string>& names, int threads, double seconds)
+double cpuSeconds()
 {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+struct Rate {
+    double calls = 0;  // per second of wall-clock time
+    double cores = 0;  // CPU time used per second of wall-clock time
+};
+
+Rate rate(const Lib& lib, const std::vector<std::u16string>& names, int threads, double seconds)
+{
+    double cpuStart = cpuSeconds();
     std::atomic<bool> stop{false};
     std::vector<long> calls(size_t(threads), 0);
     std::vector<std::thread> pool;
@@ -89,7 +103,7 @@ double rate(const Lib& lib, const std::vector<std::u16string>& names, int thread
     long total = 0;
     for (long c : calls)
         total += c;
-    return double(total) / elapsed;
+    return {double(total) / elapsed, (cpuSeconds() - cpuStart) / elapsed};
 }
 
 }  // namespace
@@ -118,13 +132,15 @@ int main(int argc, char** argv)
     for (int i = 0; i < 8; ++i)
         names.emplace_back(list->DiskInfo[i].PhysicalDrvName);
 
-    double one = rate(lib, names, 1, seconds);
-    double eight = rate(lib, names, 8, seconds);
-    double ratio = eight / one;
+    Rate one = rate(lib, names, 1, seconds);
+    Rate eight = rate(lib, names, 8, seconds);
+    double ratio = eight.calls / one.calls;
     unsigned cores = std::thread::hardware_concurrency();
+    // The cores each phase got tell a busy machine (fewer than asked for) from threads that wait
+    // for each other (few cores used although the machine is idle).
     std::printf("simulated library, time scale 0, %u core(s)\n", cores);
-    std::printf("  1 thread  (1 port):   %10.0f calls/s\n", one);
-    std::printf("  8 threads (8 ports):  %10.0f calls/s\n", eight);
+    std::printf("  1 thread  (1 port):   %10.0f calls/s  (%.2f cores busy)\n", one.calls, one.cores);
+    std::printf("  8 threads (8 ports):  %10.0f calls/s  (%.2f cores busy)\n", eight.calls, eight.cores);
     std::printf("  ratio 8/1:            %10.2f (goal at least 1.6 on 2 cores)\n", ratio);
     std::error_code ec;
     fs::remove_all(dir, ec);
