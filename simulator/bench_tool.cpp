@@ -173,6 +173,9 @@ bool checkDisk(const Json& doc, const Json& disk, std::string* error)
     if (b.disks.size() == 1)
         return true;
     *error = messages.empty() ? "the disk does not read" : messages.front().substr(2);
+    const std::string skipped = "; disk skipped";
+    if (error->size() > skipped.size() && error->compare(error->size() - skipped.size(), skipped.size(), skipped) == 0)
+        error->resize(error->size() - skipped.size());
     return false;
 }
 
