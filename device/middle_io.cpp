@@ -55,6 +55,8 @@ QString loaderReason(const QLibrary& library, const QString& file)
         reason = reason.mid(prefix.size());
     if (reason.startsWith(QLatin1Char('(')) && reason.endsWith(QLatin1Char(')')))
         reason = reason.mid(1, reason.size() - 2);
+    if (reason.startsWith(file + QStringLiteral(": ")))
+        reason = reason.mid(file.size() + 2);
     return reason;
 }
 
@@ -88,6 +90,12 @@ bool midinitial(QString* error)
 {
     const QString file = ResourceFile(QStringLiteral(ZENTROVA_MIDDLEWARE_FILE));
     if (!g_library || g_library->fileName() != QFileInfo(file).absoluteFilePath()) {
+        // The loader would try other names for a missing file and report the last of them.
+        if (!QFileInfo(file).isFile()) {
+            if (error)
+                *error = QStringLiteral("%1: cannot open shared object file: No such file or directory").arg(file);
+            return false;
+        }
         auto* library = new QLibrary(QFileInfo(file).absoluteFilePath());
         if (!library->load()) {
             if (error)

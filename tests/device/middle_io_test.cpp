@@ -232,8 +232,7 @@ TEST_F(DeviceOps, InitialNamesTheFileAndTheReasonWhenTheLibraryCannotLoad)
     QString error;
     EXPECT_FALSE(midinitial(&error));
     const QString file = empty.path() + QStringLiteral("/Resource/libmiddleware.so");
-    EXPECT_TRUE(error.startsWith(file + QStringLiteral(": "))) << s(error);
-    EXPECT_GT(error.size(), file.size() + 2) << "a reason follows the file";
+    EXPECT_EQ(s(error), s(file) + ": cannot open shared object file: No such file or directory");
 
     QDir(empty.path()).mkpath(QStringLiteral("Resource"));
     QFile junk(file);
@@ -242,6 +241,8 @@ TEST_F(DeviceOps, InitialNamesTheFileAndTheReasonWhenTheLibraryCannotLoad)
     junk.close();
     EXPECT_FALSE(midinitial(&error));
     EXPECT_TRUE(error.startsWith(file + QStringLiteral(": "))) << s(error);
+    EXPECT_GT(error.size(), file.size() + 2) << "the loader's reason follows the file";
+    EXPECT_EQ(error.count(file), 1) << s(error);
 }
 
 TEST_F(DeviceOps, InitialRunsTheDebugHooks)
