@@ -76,7 +76,7 @@ struct DiskSpec {
     int fwBase = 0;      // starting firmware base
     std::string model;   // identity of a disk that starts in FTK, and its default model
     std::string serial;
-    std::string fwVersion = "5.1.0.2";
+    std::string fwVersion;  // empty: the demonstration image version of the starting firmware
     std::string romVersion = "1.0.0.9";
     std::string eui64;
     int capacityGB = 512;

@@ -212,14 +212,18 @@ DiskState freshState(const DiskSpec& spec, int64_t nowMs, double timeScale, doub
 {
     DiskState s;
     s.fwBase = spec.fwBase;
-    s.version = spec.fwBase == FWBASE::ROM ? spec.romVersion : spec.fwVersion;
+    static const char* demoVersions[] = {"", "1.5.0.2", "3.1.0.4", "5.1.0.2"};  // programmer, RDT, FTK
+    if (spec.fwBase == FWBASE::ROM)
+        s.version = spec.romVersion;
+    else
+        s.version = spec.fwVersion.empty() ? demoVersions[spec.fwBase] : spec.fwVersion;
     if (spec.fwBase == FWBASE::RDT) {
         double seconds = spec.rdt.duration >= 0 ? spec.rdt.duration : defaultRdtSeconds;
         startRdt(s, nullptr, seconds, timeScale, nowMs);
     } else if (spec.fwBase == FWBASE::FTK) {
         startRdt(s, nullptr, 0, 0, nowMs);
         s.rdt.status = RdtRun::Done;
-        s.originFw = spec.fwVersion;
+        s.originFw = s.version;
     }
     return s;
 }
