@@ -345,14 +345,14 @@ std::string canonicalOperation(const std::string& name)
     return std::string();
 }
 
-bool faultFromJson(const Json& fault, FaultSpec* out, std::string* error)
+bool faultFromJson(const Json& fault, Fault* out, std::string* error)
 {
     if (!fault.isObject()) {
         *error = "a fault must be an object { ... }";
         return false;
     }
     ObjectReader r(fault, "fault");
-    FaultSpec f;
+    Fault f;
     const Json* fail = r.get("fail");
     const Json* mp = r.get("mpinfo");
     const Json* stay = r.get("stay_rom");
@@ -393,7 +393,7 @@ bool faultFromJson(const Json& fault, FaultSpec* out, std::string* error)
     bool ok = true;
     if (fail || vanish) {
         const Json* opv = fail ? fail : vanish;
-        f.kind = fail ? FaultSpec::Fail : FaultSpec::Vanish;
+        f.kind = fail ? Fault::Fail : Fault::Vanish;
         f.op = opv->isString() ? canonicalOperation(opv->asString()) : std::string();
         if (f.op.empty()) {
             std::string names;
@@ -422,7 +422,7 @@ bool faultFromJson(const Json& fault, FaultSpec* out, std::string* error)
         if (ok && f.op == "UpdateFW")
             ok = readImage(r.get("image"), "image");
     } else if (mp) {
-        f.kind = FaultSpec::MpInfo;
+        f.kind = Fault::MpInfo;
         if (!mp->isObject()) {
             *error = "fault: \"mpinfo\" must be an object such as {\"opencarderrcode\": 68, \"aging_err_code\": 6}";
             return false;
@@ -441,7 +441,7 @@ bool faultFromJson(const Json& fault, FaultSpec* out, std::string* error)
                 ok = r.fail("base", "must be \"PROGRAMMER\", \"RDT\" or \"FTK\"");
         }
     } else if (stay) {
-        f.kind = FaultSpec::StayRom;
+        f.kind = Fault::StayRom;
         if (stay->isBool()) {
             if (!stay->asBool()) {
                 *error = "fault: \"stay_rom\" must be true or an image kind";
@@ -451,13 +451,13 @@ bool faultFromJson(const Json& fault, FaultSpec* out, std::string* error)
             ok = readImage(stay, "stay_rom");
         }
     } else if (size) {
-        f.kind = FaultSpec::ReportSize;
+        f.kind = Fault::ReportSize;
         if (!size->isInteger() || size->asInt() < 0 || size->asInt() > 1000000)
             ok = r.fail("report_size", "must be a size in GB");
         else
             f.reportSize = int(size->asInt());
     } else {
-        f.kind = FaultSpec::ReportFwVersion;
+        f.kind = Fault::ReportFwVersion;
         if (!version->isString())
             ok = r.fail("report_fw_version", "must be a text");
         else
@@ -476,14 +476,14 @@ bool faultFromJson(const Json& fault, FaultSpec* out, std::string* error)
     return true;
 }
 
-bool diskFromJson(const Json& disk, const std::string& where, DiskSpec* out, std::string* error)
+bool diskFromJson(const Json& disk, const std::string& where, DiskDesc* out, std::string* error)
 {
     if (!disk.isObject()) {
         *error = where + ": a disk must be an object { ... }";
         return false;
     }
     ObjectReader r(disk, where);
-    DiskSpec d;
+    DiskDesc d;
     if (!disk.find("port_id")) {
         *error = where + ": the required key \"port_id\" is missing";
         return false;
@@ -639,7 +639,7 @@ bool diskFromJson(const Json& disk, const std::string& where, DiskSpec* out, std
                 ok = r.fail("faults", "must be a list [ ... ]");
             } else {
                 for (size_t i = 0; i < faults->items().size(); ++i) {
-                    FaultSpec f;
+                    Fault f;
                     std::string ferr;
                     if (!faultFromJson(faults->items()[i], &f, &ferr)) {
                         *error = where + ": faults[" + std::to_string(i) + "]: " + ferr;
@@ -756,25 +756,25 @@ Bench benchFromJson(const Json& doc, const std::string& path, std::vector<std::s
     for (size_t i = 0; i < n && i < size_t(kMaxBenchDisks); ++i) {
         std::string where = "disks[" + std::to_string(i) + "]";
         const Json& entry = disks->items()[i];
-        DiskSpec spec;
+        DiskDesc desc;
         std::string error;
         if (!entry.isObject()) {
             say(where + ": a disk must be an object { ... }; disk skipped");
             continue;
         }
-        if (!diskFromJson(mergeOver(defaults, entry), where, &spec, &error)) {
+        if (!diskFromJson(mergeOver(defaults, entry), where, &desc, &error)) {
             say(error + "; disk skipped");
             continue;
         }
-        if (!ports.insert(spec.portId).second) {
-            say(where + ": port_id " + std::to_string(spec.portId) + " is already used by another disk; disk skipped");
+        if (!ports.insert(desc.portId).second) {
+            say(where + ": port_id " + std::to_string(desc.portId) + " is already used by another disk; disk skipped");
             continue;
         }
-        if (!ids.insert(spec.id).second) {
-            say(where + ": id \"" + spec.id + "\" is already used by another disk; disk skipped");
+        if (!ids.insert(desc.id).second) {
+            say(where + ": id \"" + desc.id + "\" is already used by another disk; disk skipped");
             continue;
         }
-        bench.disks.push_back(spec);
+        bench.disks.push_back(desc);
     }
     return bench;
 }

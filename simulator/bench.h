@@ -38,7 +38,7 @@ struct Geometry {
     std::vector<std::pair<int, int>> populated;
 };
 
-struct RdtSpec {
+struct RdtDesc {
     double duration = -1;  // seconds; < 0 takes the bench's timing.rdt
     int defects = 16;      // blocks the RDT finds over all its loops
     bool failOutcome = false;  // the RDT ends with too many defects (error class 17)
@@ -48,12 +48,12 @@ struct RdtSpec {
     int maxNandTemp = 58;
 };
 
-struct DdrSpec {
+struct DdrDesc {
     bool fail = false;  // the DRAM test of the RDT fails
     int failures = 3;   // failing addresses recorded when it fails (at most 100)
 };
 
-struct FaultSpec {
+struct Fault {
     enum Kind { Fail, MpInfo, StayRom, Vanish, ReportSize, ReportFwVersion };
     Kind kind = Fail;
     std::string op;      // Fail, Vanish: operation name without "MID_" ("UpdateFW")
@@ -68,7 +68,7 @@ struct FaultSpec {
     std::string key;     // canonical text; call counters are kept under it
 };
 
-struct DiskSpec {
+struct DiskDesc {
     std::string id;      // state key; "port<port_id>" unless given
     int64_t portId = -1;
     int cmdType = 0;     // CMDTYPE
@@ -89,22 +89,22 @@ struct DiskSpec {
     int factoryBadPerDie = 12;
     int srbBlocks = 2;
     int defectListSize = 4096;
-    RdtSpec rdt;
-    DdrSpec ddr;
+    RdtDesc rdt;
+    DdrDesc ddr;
     int grownDefects = 0;
     std::vector<std::pair<std::string, int64_t>> smart;  // health-log field name -> value
     int cpuClock = 800;
     int flashClock = 800;
     int dllValue = 40, dllMin = 32, dllMax = 48;
     int driveStrength = 4;
-    std::vector<FaultSpec> faults;
+    std::vector<Fault> faults;
 };
 
 struct Bench {
     std::string path;
     double timeScale = 1;
     Timing timing;
-    std::vector<DiskSpec> disks;
+    std::vector<DiskDesc> disks;
 };
 
 // Reads and checks a bench file. Problems are appended to *messages as full sentences naming the
@@ -113,9 +113,9 @@ Bench loadBench(const std::string& path, std::vector<std::string>* messages);
 // Checks an already parsed document (the file's text parsed as JSON).
 Bench benchFromJson(const Json& doc, const std::string& path, std::vector<std::string>* messages);
 // Builds one disk from its JSON object merged over the bench's defaults.
-bool diskFromJson(const Json& disk, const std::string& where, DiskSpec* out, std::string* error);
+bool diskFromJson(const Json& disk, const std::string& where, DiskDesc* out, std::string* error);
 // Builds one fault; false with *error when it does not read.
-bool faultFromJson(const Json& fault, FaultSpec* out, std::string* error);
+bool faultFromJson(const Json& fault, Fault* out, std::string* error);
 
 // Named NAND parts ("micron-b27b", ...) and their ID bytes.
 bool nandPreset(const std::string& name, std::vector<uint8_t>* id);

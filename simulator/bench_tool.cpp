@@ -219,7 +219,7 @@ int cmdList(const std::string& path)
     std::printf("%-7s %-8s %-6s %-7s %-10s %-6s %-14s %-22s %-18s %-9s %-14s %s\n", "PORT_ID", "ID", "SOC", "CMD",
                 "BASE", "SIZE", "DRIVE", "MODEL", "SERIAL", "FW", "NAND", "FAULTS");
     int64_t now = nowMs();
-    for (const DiskSpec& d : bench.disks) {
+    for (const DiskDesc& d : bench.disks) {
         auto it = states.find(d.id);
         DiskState s = it != states.end() ? it->second : freshState(d, now, bench.timeScale, bench.timing.rdt);
         DISKINFO info;
@@ -415,8 +415,8 @@ int main(int argc, char** argv)
         Json fault = Json::object();
         if (!applyAssignments(fault, rest, &error))
             return fail(error);
-        FaultSpec spec;
-        if (!faultFromJson(fault, &spec, &error))
+        Fault desc;
+        if (!faultFromJson(fault, &desc, &error))
             return fail(error);
         Json changed = *disk;
         if (!changed.find("faults") || !changed.find("faults")->isArray())
@@ -428,12 +428,12 @@ int main(int argc, char** argv)
         StateFile store(statePathFor(path));
         std::map<std::string, DiskState> states = store.load();
         auto it = states.find(stateIdFor(doc, changed));
-        if (it != states.end() && it->second.faultCalls.erase(spec.key))
+        if (it != states.end() && it->second.faultCalls.erase(desc.key))
             store.save(it->first, &it->second);
         *disk = changed;
         if (!writeDoc(path, doc))
             return 1;
-        std::printf("Port ID %lld: fault %s\n", static_cast<long long>(port), spec.key.c_str());
+        std::printf("Port ID %lld: fault %s\n", static_cast<long long>(port), desc.key.c_str());
         return 0;
     }
     if (cmd == "clear-faults") {

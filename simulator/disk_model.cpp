@@ -32,9 +32,9 @@ private:
     uint64_t s_;
 };
 
-bool isCorvin(const DiskSpec& spec)
+bool isCorvin(const DiskDesc& desc)
 {
-    return spec.socId == SOCID_CORVIN;
+    return desc.socId == SOCID_CORVIN;
 }
 
 // Physical position of a logical channel / chip enable.
@@ -44,9 +44,9 @@ std::pair<int, int> physical(const Geometry& g, int lch, int lce)
     return i < g.populated.size() ? g.populated[i] : std::make_pair(0, 0);
 }
 
-std::string chip(const DiskSpec& spec)
+std::string chip(const DiskDesc& desc)
 {
-    return chipName(spec.socId);
+    return chipName(desc.socId);
 }
 
 uint32_t parseHexField(const std::string& text, uint32_t fallback)
@@ -69,13 +69,13 @@ bool isEui64(const std::string& text)
 
 }  // namespace
 
-DefectPlan makeDefectPlan(const DiskSpec& spec, int tlcLoops, int slcLoops)
+DefectPlan makeDefectPlan(const DiskDesc& desc, int tlcLoops, int slcLoops)
 {
     DefectPlan plan;
     plan.tlcLoops = tlcLoops;
     plan.slcLoops = slcLoops;
-    const Geometry& g = spec.geometry;
-    Rng rng(fnv1a(spec.id + "/" + std::to_string(spec.portId)));
+    const Geometry& g = desc.geometry;
+    Rng rng(fnv1a(desc.id + "/" + std::to_string(desc.portId)));
     std::set<std::tuple<int, int, int, int, int>> used;  // lch, lce, lun, pln, blk
 
     auto place = [&](BadBlock b, int lowBlock) {
@@ -98,7 +98,7 @@ DefectPlan makeDefectPlan(const DiskSpec& spec, int tlcLoops, int slcLoops)
         return b;
     };
 
-    int f = spec.factoryBadPerDie;
+    int f = desc.factoryBadPerDie;
     for (int lch = 0; lch < g.channels; ++lch) {
         for (int lce = 0; lce < g.ces; ++lce) {
             for (int lun = 0; lun < g.luns; ++lun) {
@@ -114,7 +114,7 @@ DefectPlan makeDefectPlan(const DiskSpec& spec, int tlcLoops, int slcLoops)
         }
     }
     // The SRB keeps the first blocks of the first die.
-    for (int k = 0; k < spec.srbBlocks; ++k) {
+    for (int k = 0; k < desc.srbBlocks; ++k) {
         BadBlock b;
         b.blk = k % 2;
         b.pln = (k / 2) % g.planes;
@@ -122,7 +122,7 @@ DefectPlan makeDefectPlan(const DiskSpec& spec, int tlcLoops, int slcLoops)
         plan.srb.push_back(b);
     }
     int loops = std::max(1, std::min(20, tlcLoops + slcLoops));
-    for (int k = 0; k < spec.rdt.defects; ++k) {
+    for (int k = 0; k < desc.rdt.defects; ++k) {
         BadBlock b;
         b.lch = rng.below(g.channels);
         b.lce = rng.below(g.ces);
@@ -208,19 +208,19 @@ void leaveRdt(DiskState& state, int64_t nowMs)
     }
 }
 
-DiskState freshState(const DiskSpec& spec, int64_t nowMs, double timeScale, double defaultRdtSeconds)
+DiskState freshState(const DiskDesc& desc, int64_t nowMs, double timeScale, double defaultRdtSeconds)
 {
     DiskState s;
-    s.fwBase = spec.fwBase;
+    s.fwBase = desc.fwBase;
     static const char* demoVersions[] = {"", "1.5.0.2", "3.1.0.4", "5.1.0.2"};  // programmer, RDT, FTK
-    if (spec.fwBase == FWBASE::ROM)
-        s.version = spec.romVersion;
+    if (desc.fwBase == FWBASE::ROM)
+        s.version = desc.romVersion;
     else
-        s.version = spec.fwVersion.empty() ? demoVersions[spec.fwBase] : spec.fwVersion;
-    if (spec.fwBase == FWBASE::RDT) {
-        double seconds = spec.rdt.duration >= 0 ? spec.rdt.duration : defaultRdtSeconds;
+        s.version = desc.fwVersion.empty() ? demoVersions[desc.fwBase] : desc.fwVersion;
+    if (desc.fwBase == FWBASE::RDT) {
+        double seconds = desc.rdt.duration >= 0 ? desc.rdt.duration : defaultRdtSeconds;
         startRdt(s, nullptr, seconds, timeScale, nowMs);
-    } else if (spec.fwBase == FWBASE::FTK) {
+    } else if (desc.fwBase == FWBASE::FTK) {
         startRdt(s, nullptr, 0, 0, nowMs);
         s.rdt.status = RdtRun::Done;
         s.originFw = s.version;
@@ -228,19 +228,19 @@ DiskState freshState(const DiskSpec& spec, int64_t nowMs, double timeScale, doub
     return s;
 }
 
-PRODUCTIONCONFIG defaultConfig(const DiskSpec& spec)
+PRODUCTIONCONFIG defaultConfig(const DiskDesc& desc)
 {
     PRODUCTIONCONFIG c{};
-    c.SocID = spec.socId;
-    c.ProjectCode = spec.socId == SOCID_TAMBER ? 1 : spec.socId == SOCID_TAMBER_PLUS ? 2 : spec.socId == SOCID_CORVIN ? 4 : 0;
-    setAscii(c.model_name, spec.model);
-    setAscii(c.sn_begin, spec.serial);
+    c.SocID = desc.socId;
+    c.ProjectCode = desc.socId == SOCID_TAMBER ? 1 : desc.socId == SOCID_TAMBER_PLUS ? 2 : desc.socId == SOCID_CORVIN ? 4 : 0;
+    setAscii(c.model_name, desc.model);
+    setAscii(c.sn_begin, desc.serial);
     char buf[16];
-    std::snprintf(buf, sizeof buf, "%04X", spec.pciVid);
+    std::snprintf(buf, sizeof buf, "%04X", desc.pciVid);
     setAscii(c.pci_vid, buf);
-    std::snprintf(buf, sizeof buf, "%04X", spec.pciSsvid);
+    std::snprintf(buf, sizeof buf, "%04X", desc.pciSsvid);
     setAscii(c.pci_ssvid, buf);
-    setAscii(c.gen_eui64, spec.eui64);
+    setAscii(c.gen_eui64, desc.eui64);
     c.rdt_tcl_loop = 1;
     c.rdt_tcl_ecc_th = 60;
     c.rdt_scl_loop = 1;
@@ -249,22 +249,22 @@ PRODUCTIONCONFIG defaultConfig(const DiskSpec& spec)
     return c;
 }
 
-Identity ftkIdentity(const DiskSpec& spec, const DiskState& state)
+Identity ftkIdentity(const DiskDesc& desc, const DiskState& state)
 {
-    PRODUCTIONCONFIG c = state.hasConfig ? state.config : defaultConfig(spec);
+    PRODUCTIONCONFIG c = state.hasConfig ? state.config : defaultConfig(desc);
     Identity id;
-    id.model = trim(ascii(c.model_name)).empty() ? spec.model : ascii(c.model_name);
-    id.serial = ascii(c.sn_begin).empty() ? spec.serial : ascii(c.sn_begin);
+    id.model = trim(ascii(c.model_name)).empty() ? desc.model : ascii(c.model_name);
+    id.serial = ascii(c.sn_begin).empty() ? desc.serial : ascii(c.sn_begin);
     id.version = trim(ascii(c.fw_reversion)).empty() ? state.version : ascii(c.fw_reversion);
-    id.sizeGB = c.disk_size > 0 ? c.disk_size : spec.capacityGB;
-    id.vid = parseHexField(ascii(c.pci_vid), spec.pciVid);
-    id.ssvid = parseHexField(ascii(c.pci_ssvid), spec.pciSsvid);
+    id.sizeGB = c.disk_size > 0 ? c.disk_size : desc.capacityGB;
+    id.vid = parseHexField(ascii(c.pci_vid), desc.pciVid);
+    id.ssvid = parseHexField(ascii(c.pci_ssvid), desc.pciSsvid);
     std::string eui = ascii(c.gen_eui64);
     id.eui64 = isEui64(eui) ? eui : "0000000000000000";
-    for (const FaultSpec& f : spec.faults) {
-        if (f.kind == FaultSpec::ReportSize)
+    for (const Fault& f : desc.faults) {
+        if (f.kind == Fault::ReportSize)
             id.sizeGB = f.reportSize;
-        else if (f.kind == FaultSpec::ReportFwVersion)
+        else if (f.kind == Fault::ReportFwVersion)
             id.version = f.reportFwVersion;
     }
     return id;
@@ -282,14 +282,14 @@ uint64_t lbaCount(int sizeGB, int sectorSize)
     return uint64_t(sizeGB) * 1000000000ull / uint64_t(sectorSize);
 }
 
-void buildMpInfo(const DiskSpec& spec, const DiskState& state, const DefectPlan& plan, int64_t nowMs,
+void buildMpInfo(const DiskDesc& desc, const DiskState& state, const DefectPlan& plan, int64_t nowMs,
                  MIDMPINFO* info, DEFECTLIST* defects)
 {
     std::memset(info, 0, sizeof *info);
     if (defects)
         std::memset(defects, 0, sizeof *defects);
-    const Geometry& g = spec.geometry;
-    Rng rng(fnv1a(spec.id + "#mp"));
+    const Geometry& g = desc.geometry;
+    Rng rng(fnv1a(desc.id + "#mp"));
 
     info->signature = 0x5A;
     info->chcnts = uint8_t(g.channels);
@@ -301,28 +301,28 @@ void buildMpInfo(const DiskSpec& spec, const DiskState& state, const DefectPlan&
     info->maxCH = uint8_t(g.maxCH);
     info->maxCE = uint8_t(g.maxCE);
     info->existchmap = 1;
-    info->fullcap_ssdsize = uint32_t(spec.capacityGB);
-    info->maxbblistc = uint16_t(spec.defectListSize);
-    info->curmaxbblistc = uint16_t(spec.defectListSize);
-    info->nandnffreqin = uint16_t(spec.flashClock);
-    info->cpuclkfreqin = uint16_t(spec.cpuClock);
+    info->fullcap_ssdsize = uint32_t(desc.capacityGB);
+    info->maxbblistc = uint16_t(desc.defectListSize);
+    info->curmaxbblistc = uint16_t(desc.defectListSize);
+    info->nandnffreqin = uint16_t(desc.flashClock);
+    info->cpuclkfreqin = uint16_t(desc.cpuClock);
     info->performance_check = 1;
     info->opencardstage = uint8_t(state.fwBase);
 
     for (size_t i = 0; i < g.populated.size(); ++i) {
         int pc = g.populated[i].first, pe = g.populated[i].second;
         int slot = g.maxCE * pc + pe;
-        const std::vector<uint8_t>* id = &spec.nandId;
-        for (const auto& at : spec.nandAt)
+        const std::vector<uint8_t>* id = &desc.nandId;
+        for (const auto& at : desc.nandAt)
             if (at.first == pc * 8 + pe)
                 id = &at.second;
         for (size_t b = 0; b < 6 && b < id->size(); ++b)
             info->nand_devids[slot * 6 + b] = (*id)[b];
         info->performance_by_ce[slot] = uint16_t(380 + rng.below(40));
-        info->nand_phy_dll_value[pc][pe][0] = uint8_t(spec.dllValue);
-        info->nand_phy_dll_value[pc][pe][1] = uint8_t(spec.dllMin);
-        info->nand_phy_dll_value[pc][pe][2] = uint8_t(spec.dllMax);
-        info->drvstrengthcurv[pc] = uint8_t(spec.driveStrength);
+        info->nand_phy_dll_value[pc][pe][0] = uint8_t(desc.dllValue);
+        info->nand_phy_dll_value[pc][pe][1] = uint8_t(desc.dllMin);
+        info->nand_phy_dll_value[pc][pe][2] = uint8_t(desc.dllMax);
+        info->drvstrengthcurv[pc] = uint8_t(desc.driveStrength);
     }
 
     // RDT parameters and progress.
@@ -337,8 +337,8 @@ void buildMpInfo(const DiskSpec& spec, const DiskState& state, const DefectPlan&
         info->aging_time = uint32_t(std::lround(p.seconds));
         info->flags = p.finished ? 3 : 1;
         info->RDTstages = uint8_t(p.loopsDone);
-        info->max_soc_temperature = uint8_t(spec.rdt.maxSocTemp);
-        info->max_nand_temperature = uint8_t(spec.rdt.maxNandTemp);
+        info->max_soc_temperature = uint8_t(desc.rdt.maxSocTemp);
+        info->max_nand_temperature = uint8_t(desc.rdt.maxNandTemp);
     }
 
     // Defect list: factory blocks, the SRB's blocks, then what the RDT has found so far.
@@ -402,15 +402,15 @@ void buildMpInfo(const DiskSpec& spec, const DiskState& state, const DefectPlan&
     info->overall_maxBad = maxBad;
 
     if (rdtRan && p.finished) {
-        if (spec.rdt.errorClass) {
-            info->opencarderrcode = uint8_t(spec.rdt.errorClass);
-            info->aging_err_code = uint8_t(spec.rdt.errorDetail);
-        } else if (spec.rdt.failOutcome || (state.rdt.failTh > 0 && maxBad > state.rdt.failTh)) {
+        if (desc.rdt.errorClass) {
+            info->opencarderrcode = uint8_t(desc.rdt.errorClass);
+            info->aging_err_code = uint8_t(desc.rdt.errorDetail);
+        } else if (desc.rdt.failOutcome || (state.rdt.failTh > 0 && maxBad > state.rdt.failTh)) {
             info->opencarderrcode = 17;
         }
     }
 
-    if (isCorvin(spec)) {
+    if (isCorvin(desc)) {
         info->ddrcfg_type = 0;
         info->ddrcfg_vendor = 1;
         info->ddrcfg_training_done = 1;
@@ -430,10 +430,10 @@ void buildMpInfo(const DiskSpec& spec, const DiskState& state, const DefectPlan&
         info->ddr_train_eye_weight[0] = 30;
         info->ddr_train_eye_weight[1] = 31;
         if (rdtRan && p.finished) {
-            info->ddr_result = spec.ddr.fail ? 1 : 2;
-            if (spec.ddr.fail) {
-                info->ddr_failed_cnt = uint16_t(spec.ddr.failures);
-                for (int i = 0; i < spec.ddr.failures && i < 100; ++i) {
+            info->ddr_result = desc.ddr.fail ? 1 : 2;
+            if (desc.ddr.fail) {
+                info->ddr_failed_cnt = uint16_t(desc.ddr.failures);
+                for (int i = 0; i < desc.ddr.failures && i < 100; ++i) {
                     info->ddr_failed_addr[i] = 0x80000000ull + uint64_t(rng.next()) * 64ull;
                     info->ddr_exp_data[i] = 0xA5A5A5A5u;
                     info->ddr_act_data[i] = 0xA5A5A5A5u ^ (1u << (rng.below(32)));
@@ -442,8 +442,8 @@ void buildMpInfo(const DiskSpec& spec, const DiskState& state, const DefectPlan&
         }
     }
 
-    for (const FaultSpec& f : spec.faults) {
-        if (f.kind != FaultSpec::MpInfo || (f.base >= 0 && f.base != state.fwBase))
+    for (const Fault& f : desc.faults) {
+        if (f.kind != Fault::MpInfo || (f.base >= 0 && f.base != state.fwBase))
             continue;
         if (f.signature >= 0)
             info->signature = uint8_t(f.signature);
@@ -458,23 +458,23 @@ void buildMpInfo(const DiskSpec& spec, const DiskState& state, const DefectPlan&
     }
 }
 
-void buildDiskInfo(const DiskSpec& spec, const DiskState& state, const DefectPlan& plan, const std::u16string& name,
+void buildDiskInfo(const DiskDesc& desc, const DiskState& state, const DefectPlan& plan, const std::u16string& name,
                    int64_t nowMs, DISKINFO* disk)
 {
     std::memset(disk, 0, sizeof *disk);
     for (size_t i = 0; i < name.size() && i < 63; ++i)
         disk->PhysicalDrvName[i] = name[i];
-    disk->iCmdType = spec.cmdType;
-    disk->iPort = uint64_t(spec.portId);
-    disk->iSectorSize = uint32_t(spec.sectorSize);
+    disk->iCmdType = desc.cmdType;
+    disk->iPort = uint64_t(desc.portId);
+    disk->iSectorSize = uint32_t(desc.sectorSize);
     disk->iDeviceIndex = uint32_t(state.index);
-    disk->SocID = uint32_t(spec.socId);
+    disk->SocID = uint32_t(desc.socId);
     disk->fw_base = int8_t(state.fwBase);
-    disk->pci_vid = spec.pciVid;
-    disk->pci_ssvid = spec.pciSsvid;
+    disk->pci_vid = desc.pciVid;
+    disk->pci_ssvid = desc.pciSsvid;
     setField(disk->soc_ver, "A1");
     setField(disk->eui64, "0000000000000000");
-    if (isCorvin(spec)) {
+    if (isCorvin(desc)) {
         disk->ddr_type = 0;
         disk->ddr_size = 1024;
     }
@@ -484,26 +484,26 @@ void buildDiskInfo(const DiskSpec& spec, const DiskState& state, const DefectPla
     case FWBASE::ROM:
         disk->ArventixDisk = ARVENTIXDISK::DRV_ROM_DISK;
         disk->bRAWMode = 1;
-        setField(disk->ModelName, chip(spec) + " BootROM");
+        setField(disk->ModelName, chip(desc) + " BootROM");
         setField(disk->FWVersion, state.version);
-        setField(disk->DrvSN, spec.serial);
+        setField(disk->DrvSN, desc.serial);
         break;
     case FWBASE::PROGRAMMER:
         disk->ArventixDisk = ARVENTIXDISK::DRV_MPINFO_DISK;
-        setField(disk->ModelName, chip(spec) + " Programmer");
+        setField(disk->ModelName, chip(desc) + " Programmer");
         setField(disk->FWVersion, state.version);
-        setField(disk->DrvSN, spec.serial);
+        setField(disk->DrvSN, desc.serial);
         break;
     case FWBASE::RDT:
         disk->ArventixDisk = ARVENTIXDISK::DRV_MPINFO_DISK;
-        sizeGB = spec.capacityGB;
-        setField(disk->ModelName, chip(spec) + " RDT");
+        sizeGB = desc.capacityGB;
+        setField(disk->ModelName, chip(desc) + " RDT");
         setField(disk->FWVersion, state.version);
-        setField(disk->DrvSN, spec.serial);
+        setField(disk->DrvSN, desc.serial);
         break;
     default: {
         disk->ArventixDisk = ARVENTIXDISK::DRV_FWCFG_DISK;
-        Identity id = ftkIdentity(spec, state);
+        Identity id = ftkIdentity(desc, state);
         sizeGB = id.sizeGB;
         setField(disk->ModelName, id.model);
         setField(disk->FWVersion, id.version);
@@ -520,29 +520,29 @@ void buildDiskInfo(const DiskSpec& spec, const DiskState& state, const DefectPla
     }
     }
     disk->iDiskSizeGB = uint32_t(sizeGB);
-    disk->MaxLBA = lbaCount(sizeGB, spec.sectorSize);
+    disk->MaxLBA = lbaCount(sizeGB, desc.sectorSize);
     if (state.fwBase != FWBASE::ROM) {
-        for (size_t b = 0; b < spec.nandId.size() && b < 16; ++b)
-            disk->nand_devids[b] = spec.nandId[b];
-        buildMpInfo(spec, state, plan, nowMs, &disk->MpInfo, nullptr);
+        for (size_t b = 0; b < desc.nandId.size() && b < 16; ++b)
+            disk->nand_devids[b] = desc.nandId[b];
+        buildMpInfo(desc, state, plan, nowMs, &disk->MpInfo, nullptr);
     }
 }
 
-int grownDefectCount(const DiskSpec& spec, const DiskState& state)
+int grownDefectCount(const DiskDesc& desc, const DiskState& state)
 {
-    return std::max(0, std::min(MPGROWNDEFECT_MAX, spec.grownDefects - state.grownCleared));
+    return std::max(0, std::min(MPGROWNDEFECT_MAX, desc.grownDefects - state.grownCleared));
 }
 
-void buildGrownDefects(const DiskSpec& spec, const DiskState& state, MPGROWNDEFECTLIST* list)
+void buildGrownDefects(const DiskDesc& desc, const DiskState& state, MPGROWNDEFECTLIST* list)
 {
     std::memset(list, 0, sizeof *list);
     static const int kTypes[] = {0, 1, 2, 16, 17, 18, 32, 33, 34, 35, 36, 37, 240, 241};
-    const Geometry& g = spec.geometry;
-    int n = grownDefectCount(spec, state);
+    const Geometry& g = desc.geometry;
+    int n = grownDefectCount(desc, state);
     list->Count = n;
     for (int k = 0; k < n; ++k) {
         int index = state.grownCleared + k;  // defects found later follow those cleaned
-        Rng rng(fnv1a(spec.id + "#grown" + std::to_string(index)));
+        Rng rng(fnv1a(desc.id + "#grown" + std::to_string(index)));
         MPGROWNDEFECT& d = list->Item[k];
         d.iType = kTypes[rng.below(int(sizeof kTypes / sizeof kTypes[0]))];
         d.spbid = rng.below(g.blocks);
@@ -557,7 +557,7 @@ void buildGrownDefects(const DiskSpec& spec, const DiskState& state, MPGROWNDEFE
     }
 }
 
-void buildSmart(const DiskSpec& spec, const DiskState& state, int64_t nowMs, NVME_HEALTH_INFO_LOG_QVU* log)
+void buildSmart(const DiskDesc& desc, const DiskState& state, int64_t nowMs, NVME_HEALTH_INFO_LOG_QVU* log)
 {
     std::memset(log, 0, sizeof *log);
     log->Temperature = 318;
@@ -579,7 +579,7 @@ void buildSmart(const DiskSpec& spec, const DiskState& state, int64_t nowMs, NVM
         log->PowerOnHours[0] = 5;
         log->UnsafeShutdowns[0] = 1;
     }
-    log->defect_cnt = int16_t(grownDefectCount(spec, state));
+    log->defect_cnt = int16_t(grownDefectCount(desc, state));
     log->slc_spb_cnt = 40;
     log->slc_total_ec_cnt = 1200;
     log->slc_max_ec_cnt = 35;
@@ -593,7 +593,7 @@ void buildSmart(const DiskSpec& spec, const DiskState& state, int64_t nowMs, NVM
     log->wa = 1;
     log->ps3_entry_cnt = 4;
     // The bench's values are what the disk reports, cleaned or not.
-    for (const auto& v : spec.smart)
+    for (const auto& v : desc.smart)
         smartFieldSet(*log, v.first, v.second);
 }
 

@@ -29,7 +29,7 @@ struct DefectPlan {
     std::vector<BadBlock> rdt;  // ordered by loop
 };
 
-DefectPlan makeDefectPlan(const DiskSpec& spec, int tlcLoops, int slcLoops);
+DefectPlan makeDefectPlan(const DiskDesc& desc, int tlcLoops, int slcLoops);
 
 // RDT loops of a run: SLC and TLC loops, at most 20, at least 1.
 int rdtLoops(const RdtRun& run);
@@ -43,7 +43,7 @@ struct RdtProgress {
 RdtProgress rdtProgress(const RdtRun& run, int64_t nowMs);
 
 // The state of a disk first seen, as its description says it starts.
-DiskState freshState(const DiskSpec& spec, int64_t nowMs, double timeScale, double defaultRdtSeconds);
+DiskState freshState(const DiskDesc& desc, int64_t nowMs, double timeScale, double defaultRdtSeconds);
 // Starts an RDT with the parameters of a configuration record (or the defaults when none).
 void startRdt(DiskState& state, const PRODUCTIONCONFIG* config, double simSeconds, double timeScale, int64_t nowMs);
 // Ends a running RDT early when the disk leaves the RDT firmware.
@@ -56,18 +56,18 @@ struct Identity {
     uint32_t vid = 0, ssvid = 0;
     std::string eui64;
 };
-Identity ftkIdentity(const DiskSpec& spec, const DiskState& state);
+Identity ftkIdentity(const DiskDesc& desc, const DiskState& state);
 // The configuration record of a disk that starts in FTK without one written by production.
-PRODUCTIONCONFIG defaultConfig(const DiskSpec& spec);
+PRODUCTIONCONFIG defaultConfig(const DiskDesc& desc);
 
 // Records. buildMpInfo needs a disk that is not in the boot ROM.
-void buildMpInfo(const DiskSpec& spec, const DiskState& state, const DefectPlan& plan, int64_t nowMs,
+void buildMpInfo(const DiskDesc& desc, const DiskState& state, const DefectPlan& plan, int64_t nowMs,
                  MIDMPINFO* info, DEFECTLIST* defects);
-void buildDiskInfo(const DiskSpec& spec, const DiskState& state, const DefectPlan& plan, const std::u16string& name,
+void buildDiskInfo(const DiskDesc& desc, const DiskState& state, const DefectPlan& plan, const std::u16string& name,
                    int64_t nowMs, DISKINFO* disk);
-void buildSmart(const DiskSpec& spec, const DiskState& state, int64_t nowMs, NVME_HEALTH_INFO_LOG_QVU* log);
-void buildGrownDefects(const DiskSpec& spec, const DiskState& state, MPGROWNDEFECTLIST* list);
-int grownDefectCount(const DiskSpec& spec, const DiskState& state);
+void buildSmart(const DiskDesc& desc, const DiskState& state, int64_t nowMs, NVME_HEALTH_INFO_LOG_QVU* log);
+void buildGrownDefects(const DiskDesc& desc, const DiskState& state, MPGROWNDEFECTLIST* list);
+int grownDefectCount(const DiskDesc& desc, const DiskState& state);
 
 // Highest LBA count for a capacity in GB (the industry's capacity formula).
 uint64_t lbaCount(int sizeGB, int sectorSize);

@@ -47,16 +47,16 @@ struct alignas(64) RecordCache {
 struct alignas(64) Disk {  // its own cache lines: each port's lock is touched by one thread
     std::mutex mu;
     std::string benchPath;  // the bench the disk belongs to
-    DiskSpec spec;
+    DiskDesc desc;
     DiskState state;
     std::u16string name;
     bool plugged = false;
     double timeScale = 1;
     Timing timing;
-    uint64_t specGeneration = 0;
+    uint64_t descGeneration = 0;
     std::shared_ptr<const DefectPlan> plan;
     uint64_t planGeneration = 0;
-    uint64_t version = 0;  // changes with every change of spec, state or name
+    uint64_t version = 0;  // changes with every change of desc, state or name
     std::unique_ptr<RecordCache> cache;
 
     bool visible(int64_t now) const { return plugged && !state.vanished && now >= state.appearAtMs; }
@@ -154,7 +154,7 @@ void saveState(Disk& d)
     Library& l = lib();
     if (!l.stateWritable.load())
         return;
-    if (!StateFile(l.statePath).save(d.spec.id, &d.state)) {
+    if (!StateFile(l.statePath).save(d.desc.id, &d.state)) {
         if (l.stateWritable.exchange(false))
             say(l.statePath + ": cannot write the disk state; changes last only while the station runs");
     }
@@ -164,9 +164,9 @@ const DefectPlan& planFor(Disk& d)
 {
     int tlc = d.state.rdt.status == RdtRun::None ? 1 : d.state.rdt.tlcLoops;
     int slc = d.state.rdt.status == RdtRun::None ? 0 : d.state.rdt.slcLoops;
-    if (!d.plan || d.planGeneration != d.specGeneration || d.plan->tlcLoops != tlc || d.plan->slcLoops != slc) {
-        d.plan = std::make_shared<const DefectPlan>(makeDefectPlan(d.spec, tlc, slc));
-        d.planGeneration = d.specGeneration;
+    if (!d.plan || d.planGeneration != d.descGeneration || d.plan->tlcLoops != tlc || d.plan->slcLoops != slc) {
+        d.plan = std::make_shared<const DefectPlan>(makeDefectPlan(d.desc, tlc, slc));
+        d.planGeneration = d.descGeneration;
     }
     return *d.plan;
 }
@@ -184,14 +184,14 @@ const RecordCache& records(Disk& d, int64_t now)
     const DefectPlan& plan = planFor(d);
     auto list = std::make_unique<DEFECTLIST>();
     if (d.state.fwBase != FWBASE::ROM) {
-        buildMpInfo(d.spec, d.state, plan, now, &c.info, list.get());
+        buildMpInfo(d.desc, d.state, plan, now, &c.info, list.get());
         size_t n = std::min<size_t>(DEFECTLIST_ENTRIES, size_t(c.info.factorybbc) + c.info.srbusedbc + c.info.rdtfoundbc);
         c.defects.assign(list->dft, list->dft + n);
     } else {
         std::memset(&c.info, 0, sizeof c.info);
         c.defects.clear();
     }
-    buildDiskInfo(d.spec, d.state, plan, d.name, now, &c.disk);
+    buildDiskInfo(d.desc, d.state, plan, d.name, now, &c.disk);
     c.hasGrown = false;
     c.version = d.version;
     c.loopsDone = p.loopsDone;
@@ -232,7 +232,7 @@ void copyGrown(Disk& d, int64_t now, MPGROWNDEFECTLIST* list)
     records(d, now);
     RecordCache& c = *d.cache;
     if (!c.hasGrown) {
-        buildGrownDefects(d.spec, d.state, &c.grown);
+        buildGrownDefects(d.desc, d.state, &c.grown);
         c.hasGrown = true;
     }
     std::memcpy(list, &c.grown, sizeof *list);
@@ -248,10 +248,10 @@ void reenumerate(Disk& d, int64_t now)
 }
 
 // Counts a call against the disk's faults of one kind; true when one of them fires.
-bool faultFires(Disk& d, FaultSpec::Kind kind, const std::string& op, const std::string& image, int32_t* status)
+bool faultFires(Disk& d, Fault::Kind kind, const std::string& op, const std::string& image, int32_t* status)
 {
     bool fired = false, counted = false;
-    for (const FaultSpec& f : d.spec.faults) {
+    for (const Fault& f : d.desc.faults) {
         if (f.kind != kind || f.op != op || (!f.image.empty() && f.image != image))
             continue;
         int n = ++d.state.faultCalls[f.key];
@@ -316,10 +316,10 @@ void reloadLocked()
 
     int64_t now = nowMs();
     std::vector<Disk*> seen;
-    for (const DiskSpec& spec : bench.disks) {
+    for (const DiskDesc& desc : bench.disks) {
         Disk* d = nullptr;
         for (auto& cand : l.disks)
-            if (cand->benchPath == path && cand->spec.id == spec.id)
+            if (cand->benchPath == path && cand->desc.id == desc.id)
                 d = cand.get();
         bool isNew = !d;
         if (isNew) {
@@ -328,19 +328,19 @@ void reloadLocked()
             d->benchPath = path;
         }
         std::lock_guard<std::mutex> g(d->mu);
-        d->spec = spec;
+        d->desc = desc;
         d->timeScale = bench.timeScale;
         d->timing = bench.timing;
-        d->specGeneration = l.generation;
+        d->descGeneration = l.generation;
         d->plugged = true;
-        auto it = states.find(spec.id);
+        auto it = states.find(desc.id);
         if (it != states.end()) {
             if (l.stateWritable || isNew)
                 d->state = it->second;
         } else if (l.stateWritable || isNew) {
             // First sight (or a reset): the disk as its description says, under a new name.
-            double rdtSeconds = spec.rdt.duration >= 0 ? spec.rdt.duration : bench.timing.rdt;
-            d->state = freshState(spec, now, bench.timeScale, rdtSeconds);
+            double rdtSeconds = desc.rdt.duration >= 0 ? desc.rdt.duration : bench.timing.rdt;
+            d->state = freshState(desc, now, bench.timeScale, rdtSeconds);
             d->state.index = l.nextIndex.fetch_add(1);
             saveState(*d);
         }
@@ -435,14 +435,14 @@ int32_t diskCommand(int32_t port, const char16_t* name, const char* op, double T
     int32_t status = acquire(port, name, &d, &lock);
     if (status != MPSTATUS::SUCCESS)
         return status;
-    if (faultFires(*d, FaultSpec::Fail, op, std::string(), &status))
+    if (faultFires(*d, Fault::Fail, op, std::string(), &status))
         return status;
     status = waitAndRelock(d, lock, duration ? d->timing.*duration : 0);
     if (status != MPSTATUS::SUCCESS)
         return status;
     bool changed = false;
     status = apply(*d, &changed);
-    if (status == MPSTATUS::SUCCESS && faultFires(*d, FaultSpec::Vanish, op, std::string(), nullptr)) {
+    if (status == MPSTATUS::SUCCESS && faultFires(*d, Fault::Vanish, op, std::string(), nullptr)) {
         d->state.vanished = true;
         changed = true;
     }
@@ -460,7 +460,7 @@ int32_t diskRead(int32_t port, const char16_t* name, const char* op, Fn fill)
     int32_t status = acquire(port, name, &d, &lock);
     if (status != MPSTATUS::SUCCESS)
         return status;
-    if (!d->spec.faults.empty() && faultFires(*d, FaultSpec::Fail, op, std::string(), &status))
+    if (!d->desc.faults.empty() && faultFires(*d, Fault::Fail, op, std::string(), &status))
         return status;
     if (d->timing.read > 0) {
         status = waitAndRelock(d, lock, d->timing.read);
@@ -519,7 +519,7 @@ int32_t MID_DiskScan_SortPort(DISKLIST* list, int32_t count, int32_t socId, int3
             std::lock_guard<std::mutex> g(d->mu);
             if (!d->visible(now) || d->benchPath != l.benchPath)
                 continue;
-            if (socId != 0 && d->spec.socId != socId)
+            if (socId != 0 && d->desc.socId != socId)
                 continue;
             scanSeconds = d->timing.scan;
             scale = d->timeScale;
@@ -532,7 +532,7 @@ int32_t MID_DiskScan_SortPort(DISKLIST* list, int32_t count, int32_t socId, int3
     std::vector<std::pair<int64_t, Disk*>> byPort;
     for (Disk* d : found) {
         std::lock_guard<std::mutex> g(d->mu);
-        byPort.emplace_back(d->spec.portId, d);
+        byPort.emplace_back(d->desc.portId, d);
     }
     std::sort(byPort.begin(), byPort.end(),
               [](const std::pair<int64_t, Disk*>& a, const std::pair<int64_t, Disk*>& b) { return a.first < b.first; });
@@ -585,11 +585,11 @@ int32_t MID_UpdateFW(int32_t port, const char16_t* name, const char16_t* imagePa
     if (status != MPSTATUS::SUCCESS)
         return done(status);
     std::string kind = imageOk ? imageKindName(image.kind) : std::string();
-    if (faultFires(*d, FaultSpec::Fail, "UpdateFW", kind, &status))
+    if (faultFires(*d, Fault::Fail, "UpdateFW", kind, &status))
         return done(status);
     if (!imageOk)
         return done(MPSTATUS::MID_DOWNLOAD);
-    if (!image.socIds.empty() && std::find(image.socIds.begin(), image.socIds.end(), d->spec.socId) == image.socIds.end())
+    if (!image.socIds.empty() && std::find(image.socIds.begin(), image.socIds.end(), d->desc.socId) == image.socIds.end())
         return done(MPSTATUS::MID_DOWNLOAD);  // built for another controller
     if (d->state.fwBase == FWBASE::ROM && image.kind != ImageKind::Programmer)
         return done(MPSTATUS::MID_DOWNLOAD);  // the boot ROM takes only the programmer
@@ -599,7 +599,7 @@ int32_t MID_UpdateFW(int32_t port, const char16_t* name, const char16_t* imagePa
     bool hasLoaded = false;
     PRODUCTIONCONFIG fallback = loadedConfig(&hasLoaded);
     const PRODUCTIONCONFIG* cfg = config ? config : hasLoaded ? &fallback : nullptr;
-    if (image.kind == ImageKind::Ftk && cfg && cfg->disk_size > 0 && cfg->disk_size > d->spec.capacityGB)
+    if (image.kind == ImageKind::Ftk && cfg && cfg->disk_size > 0 && cfg->disk_size > d->desc.capacityGB)
         return done(MPSTATUS::MID_COMMIT);  // the firmware refuses a size the NAND cannot hold
 
     double wait = d->timing.download + (powerOffOn ? std::max(0, powerOffOnSec) : 0);
@@ -610,8 +610,8 @@ int32_t MID_UpdateFW(int32_t port, const char16_t* name, const char16_t* imagePa
     int64_t now = nowMs();
     DiskState& s = d->state;
     bool stayRom = false;
-    for (const FaultSpec& f : d->spec.faults)
-        if (f.kind == FaultSpec::StayRom && (f.image.empty() || f.image == kind))
+    for (const Fault& f : d->desc.faults)
+        if (f.kind == Fault::StayRom && (f.image.empty() || f.image == kind))
             stayRom = true;
     leaveRdt(s, now);
     switch (image.kind) {
@@ -621,7 +621,7 @@ int32_t MID_UpdateFW(int32_t port, const char16_t* name, const char16_t* imagePa
         s.partition = false;
         break;
     case ImageKind::Rdt: {
-        double seconds = d->spec.rdt.duration >= 0 ? d->spec.rdt.duration : d->timing.rdt;
+        double seconds = d->desc.rdt.duration >= 0 ? d->desc.rdt.duration : d->timing.rdt;
         startRdt(s, cfg, seconds, d->timeScale, now);
         s.fwBase = FWBASE::RDT;
         s.partition = false;
@@ -642,11 +642,11 @@ int32_t MID_UpdateFW(int32_t port, const char16_t* name, const char16_t* imagePa
     s.version = image.version;
     if (stayRom) {
         s.fwBase = FWBASE::ROM;
-        s.version = d->spec.romVersion;
+        s.version = d->desc.romVersion;
     }
     ++s.powerCycles;
     reenumerate(*d, now);
-    if (faultFires(*d, FaultSpec::Vanish, "UpdateFW", kind, nullptr))
+    if (faultFires(*d, Fault::Vanish, "UpdateFW", kind, nullptr))
         s.vanished = true;
     saveState(*d);
     return done(MPSTATUS::SUCCESS);
@@ -686,7 +686,7 @@ int32_t MID_CleanGrownDefect(int32_t port, const char16_t* name, int32_t kind, i
         if (d.state.fwBase != FWBASE::FTK)
             return int32_t(MPSTATUS::MID_GETGROWNDEFECT);
         // The mask is the number of listed defects to clear, oldest first.
-        int n = std::min(std::max(0, mask), grownDefectCount(d.spec, d.state));
+        int n = std::min(std::max(0, mask), grownDefectCount(d.desc, d.state));
         d.state.grownCleared += n;
         *changed = n > 0;
         return int32_t(MPSTATUS::SUCCESS);
@@ -702,7 +702,7 @@ int32_t MID_ToRecoveryMode(int32_t port, const char16_t* name, int32_t seconds)
         int64_t now = nowMs();
         leaveRdt(d.state, now);
         d.state.fwBase = FWBASE::ROM;
-        d.state.version = d.spec.romVersion;
+        d.state.version = d.desc.romVersion;
         reenumerate(d, now);
         *changed = true;
         return int32_t(MPSTATUS::SUCCESS);
@@ -729,8 +729,8 @@ int32_t MID_GetDiskInfoByPortID(int32_t port, DISKINFO* disk, int32_t seconds)
             std::lock_guard<std::mutex> t(l.tableMu);
             for (auto& cand : l.disks) {
                 std::unique_lock<std::mutex> g(cand->mu);
-                if (cand->plugged && cand->benchPath == l.benchPath && cand->spec.cmdType == cmdType
-                    && uint64_t(cand->spec.portId) == portId) {
+                if (cand->plugged && cand->benchPath == l.benchPath && cand->desc.cmdType == cmdType
+                    && uint64_t(cand->desc.portId) == portId) {
                     d = cand.get();
                     lock = std::move(g);
                     break;
@@ -747,7 +747,7 @@ int32_t MID_GetDiskInfoByPortID(int32_t port, DISKINFO* disk, int32_t seconds)
         int64_t now = nowMs();
         if (d->visible(now)) {
             status = MPSTATUS::SUCCESS;
-            if (!faultFires(*d, FaultSpec::Fail, "GetDiskInfoByPortID", std::string(), &status)) {
+            if (!faultFires(*d, Fault::Fail, "GetDiskInfoByPortID", std::string(), &status)) {
                 copyDiskInfo(*d, now, disk);
                 if (port >= 0 && port < kMaxBenchDisks)
                     l.hint[port].store(d, std::memory_order_release);
@@ -808,7 +808,7 @@ int32_t MID_GetLogPage_SMART(int32_t port, const char16_t* name, NVME_HEALTH_INF
     int32_t st = diskRead(port, name, "GetLogPage_SMART", [log](Disk& d) {
         if (!log || d.state.fwBase == FWBASE::ROM)
             return int32_t(MPSTATUS::MID_SMART);
-        buildSmart(d.spec, d.state, nowMs(), log);
+        buildSmart(d.desc, d.state, nowMs(), log);
         return int32_t(MPSTATUS::SUCCESS);
     });
     traceLine("MID_GetLogPage_SMART(port=%d, name=%s) = 0x%04X", port, u8(name).c_str(), unsigned(st));
@@ -820,7 +820,7 @@ int32_t MID_SetFWconfig(int32_t port, const char16_t* name, int32_t kind, PRODUC
     int32_t st = diskCommand(port, name, "SetFWconfig", &Timing::command, [config](Disk& d, bool* changed) {
         if (!config || d.state.fwBase != FWBASE::FTK)
             return int32_t(MPSTATUS::MID_SETFWCONFIG);
-        if (config->disk_size > 0 && config->disk_size > d.spec.capacityGB)
+        if (config->disk_size > 0 && config->disk_size > d.desc.capacityGB)
             return int32_t(MPSTATUS::MID_SETFWCONFIG);
         d.state.config = *config;
         d.state.hasConfig = true;
@@ -836,7 +836,7 @@ int32_t MID_GetFWconfig(int32_t port, const char16_t* name, int32_t kind, PRODUC
     int32_t st = diskRead(port, name, "GetFWconfig", [config](Disk& d) {
         if (!config || d.state.fwBase != FWBASE::FTK)
             return int32_t(MPSTATUS::MID_GETFWCONFIG);
-        *config = d.state.hasConfig ? d.state.config : defaultConfig(d.spec);
+        *config = d.state.hasConfig ? d.state.config : defaultConfig(d.desc);
         return int32_t(MPSTATUS::SUCCESS);
     });
     traceLine("MID_GetFWconfig(port=%d, name=%s, kind=%d) = 0x%04X", port, u8(name).c_str(), kind, unsigned(st));
@@ -907,7 +907,7 @@ int32_t MID_PowerCtrl(int32_t port, const char16_t* name, int32_t kind)
 {
     int32_t st = diskCommand(port, name, "PowerCtrl", &Timing::power_cycle, [kind](Disk& d, bool* changed) {
         // Power is switched by the USB bridge; a disk on an NVMe slot has none to switch.
-        if (d.spec.cmdType == CMDTYPE::NVM || (kind != POWER_CTRL::POWER_OFFON && kind != POWER_CTRL::POWER_RELINK))
+        if (d.desc.cmdType == CMDTYPE::NVM || (kind != POWER_CTRL::POWER_OFFON && kind != POWER_CTRL::POWER_RELINK))
             return int32_t(MPSTATUS::MID_CMDTYPE_ERR);
         if (kind == POWER_CTRL::POWER_OFFON)
             ++d.state.powerCycles;
