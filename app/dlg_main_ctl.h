@@ -122,5 +122,5 @@ bool PortHasDisk(const DISKLIST& list, int port);
 // The first port 0 to 7 that holds a disk, or port 0 when none does.
 int FirstPresentPort(const DISKLIST& list);
 // Ports that receive the keep-alive at application-timer tick appRunSec, in port order: every
-// 90th tick outside a production run, each port that holds a disk.
-QVector<int> KeepAlivePorts(int appRunSec, bool running, const DISKLIST& list);
+// 90th tick, each port that holds a disk; none while busy (a production run or a wait-dialog job).
+QVector<int> KeepAlivePorts(int appRunSec, bool busy, const DISKLIST& list);

@@ -40,10 +40,10 @@ int FirstPresentPort(const DISKLIST& list)
     return 0;
 }
 
-QVector<int> KeepAlivePorts(int appRunSec, bool running, const DISKLIST& list)
+QVector<int> KeepAlivePorts(int appRunSec, bool busy, const DISKLIST& list)
 {
     QVector<int> ports;
-    if (appRunSec % 90 != 0 || running)
+    if (appRunSec % 90 != 0 || busy)
         return ports;
     for (int port = 0; port < MaxPorts; ++port)
         if (PortHasDisk(list, port))
@@ -146,7 +146,10 @@ void MainWindow::AppRunTimer_Tick()
                 waitdlg->done(1);
         }
 
-        for (int port : KeepAlivePorts(ProgramInfo.iAppRunSec, ProgramInfo.Thread_Running, ProgramInfo.DiskList))
+        // A wait-dialog job may be rewriting the disk list and talking to the same ports: the
+        // keep-alive waits for a tick without one.
+        const bool busy = ProgramInfo.Thread_Running || (waitdlg && waitdlg->jobRunning());
+        for (int port : KeepAlivePorts(ProgramInfo.iAppRunSec, busy, ProgramInfo.DiskList))
             midPowerKeep(port, Utf16Field(ProgramInfo.DiskList.DiskInfo[port].PhysicalDrvName));
     } catch (...) {
         // A failing tick ends that tick only.

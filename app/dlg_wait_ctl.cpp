@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMutexLocker>
+#include <QPainter>
 
 #include "app/dlg_main_ctl.h"
 #include "app/dlg_main_ui.h"
@@ -102,6 +103,15 @@ void dlg_wait::keyPressEvent(QKeyEvent* event)
         return;
     }
     QDialog::keyPressEvent(event);
+}
+
+// A dialog takes only a background from the style sheet; the frame line is drawn here.
+void dlg_wait::paintEvent(QPaintEvent* event)
+{
+    QDialog::paintEvent(event);
+    QPainter painter(this);
+    painter.setPen(QColor(204, 204, 204));
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
 // Only the application timer ends the dialog (done(1)) once its job has finished, so the caller

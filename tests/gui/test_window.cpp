@@ -74,7 +74,49 @@ TEST_F(Window, FreshStationOpensAtDefaults)
     EXPECT_EQ(w->waitdlg == nullptr || w->waitdlg->baseText() == "Wait Scan Disk ...", true);
     EXPECT_TRUE(QRegularExpression("^[0-9]{6}$").match(ProgramInfo.InitTime).hasMatch()) << ProgramInfo.InitTime.toStdString();
     EXPECT_TRUE(QRegularExpression("^[0-9A-F]{12}$").match(ProgramInfo.MAC).hasMatch()) << ProgramInfo.MAC.toStdString();
+    EXPECT_EQ(w->widget<QComboBox>("mp_comboconfig")->currentIndex(), 0);
+    EXPECT_EQ(w->widget<QComboBox>("mp_combostate")->currentIndex(), 0);
     EXPECT_TRUE(station.boxes().isEmpty());
+}
+
+TEST_F(Window, StoredSelectionsAndTheConfigSwitch)
+{
+    station.addConfigFile("Line2.ini", StationFixture::minimalConfig());
+    station.addConfigFile("Line3.ini", StationFixture::minimalConfig());
+    auto configIndex = [&] { return w->widget<QComboBox>("mp_comboconfig")->currentIndex(); };
+    auto states = [&] { return w->widget<QComboBox>("mp_combostate"); };
+
+    open();
+    ASSERT_EQ(w->widget<QComboBox>("mp_comboconfig")->count(), 3);
+    ASSERT_GE(states()->count(), 2) << "the minimal configuration offers several states";
+    const int secondState = states()->itemData(1).toInt();
+    station.closeWindow();
+
+    struct Case {
+        const char* name;
+        int iConfig;
+        int iState;
+        const char* autoCfg;
+        int config;
+        int state;
+    };
+    const Case cases[] = {
+        {"stored entries", 2, secondState, "", 2, 1},
+        {"configuration beyond the list, unknown state", 7, 0x5A5A, "", 0, 0},
+        {"the switch wins over the stored entry", 1, 0, "line3.ini", 2, 0},
+        {"a switch naming no file selects the first", 2, 0, "line9.ini", 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        station.setRegistry("iConfig", c.iConfig);
+        station.setRegistry("iState", c.iState);
+        ProgramInfo.AutoCfg = QString::fromLatin1(c.autoCfg);
+        open();
+        EXPECT_EQ(configIndex(), c.config);
+        EXPECT_EQ(states()->currentIndex(), c.state);
+        EXPECT_TRUE(ProgramInfo.AutoCfg.isEmpty());
+        station.closeWindow();
+    }
 }
 
 TEST_F(Window, RegistrySettingsAreRestored)
@@ -433,4 +475,6 @@ TEST_F(Window, DISABLED_Screenshot)
     ASSERT_TRUE(w->grab().save(file));
     tabs()->setCurrentIndex(indexOf("tab_result"));
     w->grab().save(QString(file).replace(".png", "-result.png"));
+    dlg_wait* dlg = w->CreateWaitDialog("Wait disk response data ... ( 60%)");
+    dlg->grab().save(QString(file).replace(".png", "-wait.png"));
 }
