@@ -89,7 +89,11 @@ void MainWindow::Startup()
 
     widget<QTabWidget>("tabWidget")->setCurrentWidget(widget<QWidget>("tab_mp"));
 
-    ProgramInfo.iUserLevel = Reg_ReadItem(QLatin1String(RegKey), QStringLiteral("iUserLevel"), int(USER::Operator));
+    // Only the three levels exist; any other stored number must not open a tool, so it counts
+    // as unreadable and gives the default.
+    const int level = Reg_ReadItem(QLatin1String(RegKey), QStringLiteral("iUserLevel"), int(USER::Operator));
+    const bool known = level == USER::Operator || level == USER::Engineer || level == USER::Administrator;
+    ProgramInfo.iUserLevel = known ? level : int(USER::Operator);
     ProgramInfo.iFixPort = Reg_ReadItem(QLatin1String(RegKey), QStringLiteral("iFixPort"), 0);
 
     ProgramInfo.InitTime = QTime::currentTime().toString(QStringLiteral("HHmmss"));

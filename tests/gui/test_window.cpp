@@ -129,12 +129,19 @@ TEST_F(Window, RegistrySettingsAreRestored)
     EXPECT_EQ(ProgramInfo.iUserLevel, 11);
     EXPECT_EQ(ProgramInfo.iFixPort, 2);
     EXPECT_EQ(w->size(), QSize(1200, 800));
-    // Too small a stored size still respects the minimum.
+    // Too small a stored size still respects the minimum; a number that is no user level gives
+    // an Operator.
     station.closeWindow();
     station.setRegistry("iWidth", 300);
     station.setRegistry("iHeight", 200);
+    station.setRegistry("iUserLevel", 999);
     open();
     EXPECT_EQ(w->size(), QSize(1024, 700));
+    EXPECT_EQ(ProgramInfo.iUserLevel, 1);
+    station.closeWindow();
+    station.setRegistry("iUserLevel", 111);
+    open();
+    EXPECT_EQ(ProgramInfo.iUserLevel, 111);
 }
 
 TEST_F(Window, CloseWritesTheRegistryInOrder)
