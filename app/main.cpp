@@ -1,6 +1,7 @@
 // Entry point: program folder, command line, main window, event loop.
 #include <QApplication>
 #include <QDir>
+#include <cstring>
 
 #include "app/cmdline.h"
 #include "app/dlg_main_ctl.h"
@@ -9,14 +10,16 @@
 
 int main(int argc, char* argv[])
 {
+    // Setting a password is a terminal command: it needs no window, so no display either.
+    if (argc > 1 && std::strcmp(argv[1], "--set-password") == 0) {
+        QCoreApplication app(argc, argv);
+        Platform::setProgramFolder(QDir(QCoreApplication::applicationDirPath()).absolutePath());
+        return Passwd_SetCommand(QCoreApplication::arguments().mid(2));
+    }
+
     QApplication app(argc, argv);
     Platform::setProgramFolder(QDir(QCoreApplication::applicationDirPath()).absolutePath());
-
-    const QStringList arguments = QCoreApplication::arguments();
-    if (arguments.size() > 1 && arguments[1] == QLatin1String("--set-password"))
-        return Passwd_SetCommand(arguments.mid(2));
-
-    ApplyCommandLine(ParseCommandLine(arguments, Platform::programFolder()));
+    ApplyCommandLine(ParseCommandLine(QCoreApplication::arguments(), Platform::programFolder()));
 
     MainWindow window;
     if (window.StartupEnded())
