@@ -1,8 +1,11 @@
 // The verdict entry points of the production tab: they gather a port's inputs, log, and hand
 // over to the rules in verdicts.cpp.
+#include "app/dlg_main_ctl.h"
+#include "config/config_rules.h"
 #include "device/middle_io.h"
 #include "device/middle_struct.h"
 #include "production/tab_mp.h"
+#include "production/tab_mp_state.h"
 #include "util/program_info.h"
 #include "util/tool.h"
 #include "util/utf16.h"
@@ -28,6 +31,33 @@ int CheckMpInfoError(MainWindow&, int port, const MIDMPINFO& info)
     OutputLog(QStringLiteral("[%1] CheckMpInfoError PASS - flag %2").arg(port).arg(info.flags));
     const DISKINFO* disk = PortDisk(port);
     return MpInfoVerdict(info, disk ? disk->fw_base : -1);
+}
+
+int CheckQCError(MainWindow& w, int port, const QString& serial)
+{
+    ProgramInfo.Thread_State = STATE::QCCheck;
+    State* s = GetState(w);
+    const DISKINFO* disk = PortDisk(port);
+    if (!disk)
+        return MPSTATUS::QC_CHECK_ERR;
+    if (s)
+        s->QCResult[port].clear();
+
+    QVector<QcItem> items;
+    items.reserve(QCSetting::ItemObj.size());
+    for (const QCITEM& item : QCSetting::ItemObj)
+        items.push_back({item.key, item.SHOW_NAME, item.SMART_ITME != 0, item.DATA});
+
+    QcVerdict verdict = QcIdentityCheck(items, *disk, w.ProductConfig, serial);
+    if (verdict.code == MPSTATUS::SUCCESS && QCSetting::CheckSmart) {
+        // A failed read leaves the log zero-filled, which passes every limit.
+        NVME_HEALTH_INFO_LOG_QVU log{};
+        midGetSmart(port, Utf16Field(disk->PhysicalDrvName), log);
+        verdict = QcSmartCheck(items, log);
+    }
+    if (s)
+        s->QCResult[port] = verdict.qcResult;
+    return verdict.code;
 }
 
 BinVerdict CheckBinLevel(MainWindow&, int port)

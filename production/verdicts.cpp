@@ -191,12 +191,19 @@ bool SmartFieldValue(const NVME_HEALTH_INFO_LOG_QVU& log, const QString& key, qi
     return false;
 }
 
-QcVerdict QcCheck(const QVector<QcItem>& items, bool checkSmart, const DISKINFO& disk,
-                  const PRODUCTIONCONFIG& config, const QString& serial,
-                  const NVME_HEALTH_INFO_LOG_QVU* smart)
+namespace {
+const QcVerdict QcPass{MPSTATUS::SUCCESS, QString()};
+QcVerdict QcFail(const QString& text)
 {
-    const QcVerdict pass{MPSTATUS::SUCCESS, QString()};
-    auto fail = [](const QString& text) { return QcVerdict{MPSTATUS::QC_CHECK_ERR, text}; };
+    return QcVerdict{MPSTATUS::QC_CHECK_ERR, text};
+}
+}  // namespace
+
+QcVerdict QcIdentityCheck(const QVector<QcItem>& items, const DISKINFO& disk, const PRODUCTIONCONFIG& config,
+                          const QString& serial)
+{
+    const QcVerdict& pass = QcPass;
+    auto fail = QcFail;
 
     const QString drvSn = Utf16Field(disk.DrvSN).trimmed();
     if (!serial.isEmpty() && serial != drvSn)
@@ -250,18 +257,32 @@ QcVerdict QcCheck(const QVector<QcItem>& items, bool checkSmart, const DISKINFO&
         }
     }
 
-    if (!checkSmart || !smart)
-        return pass;
+    return pass;
+}
+
+QcVerdict QcSmartCheck(const QVector<QcItem>& items, const NVME_HEALTH_INFO_LOG_QVU& smart)
+{
     for (const QcItem& item : items) {
         if (!item.smart || item.data.isEmpty())
             continue;
         qint64 value = 0;
-        if (!SmartFieldValue(*smart, item.key, &value))
+        if (!SmartFieldValue(smart, item.key, &value))
             continue;
         bool ok = false;
         const qlonglong limit = item.data.trimmed().toLongLong(&ok, 10);
+        // A limit that does not read as a number cannot be met either.
         if (!ok || value > limit)
-            return fail(QCErrorStringMake(item.showName, QString::number(value), item.data, 1));
+            return QcFail(QCErrorStringMake(item.showName, QString::number(value), item.data, 1));
     }
-    return pass;
+    return QcPass;
+}
+
+QcVerdict QcCheck(const QVector<QcItem>& items, bool checkSmart, const DISKINFO& disk,
+                  const PRODUCTIONCONFIG& config, const QString& serial,
+                  const NVME_HEALTH_INFO_LOG_QVU* smart)
+{
+    const QcVerdict identity = QcIdentityCheck(items, disk, config, serial);
+    if (identity.code != MPSTATUS::SUCCESS || !checkSmart || !smart)
+        return identity;
+    return QcSmartCheck(items, *smart);
 }

@@ -46,8 +46,13 @@ struct QcVerdict {
     QString qcResult;  // text of the first mismatch
 };
 
-// The QC rules over a disk, the configuration and the health log (null when CheckSmart is clear;
-// the caller reads the log only then). serial is the barcode's serial number or empty.
+// The serial number and identity items; serial is the barcode's serial number or empty.
+QcVerdict QcIdentityCheck(const QVector<QcItem>& items, const DISKINFO& disk, const PRODUCTIONCONFIG& config,
+                          const QString& serial);
+// The SMART items against the disk's health log.
+QcVerdict QcSmartCheck(const QVector<QcItem>& items, const NVME_HEALTH_INFO_LOG_QVU& smart);
+// Both, in that order; the SMART items only when checkSmart is set and a log is given (the caller
+// reads the log only then).
 QcVerdict QcCheck(const QVector<QcItem>& items, bool checkSmart, const DISKINFO& disk,
                   const PRODUCTIONCONFIG& config, const QString& serial,
                   const NVME_HEALTH_INFO_LOG_QVU* smart);

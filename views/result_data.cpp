@@ -169,6 +169,13 @@ PhyNandInfo GetPhyNandInfo(int ich, int ice)
     return GetPhyNandInfo(ResultData, ich, ice);
 }
 
+int GrownDefectEntries(const MPGROWNDEFECTLIST& list)
+{
+    if (list.Count > MPGROWNDEFECT_MAX)
+        OutputLog(QStringLiteral("[ResultData] grown-defect count %1 exceeds the list's %2 entries").arg(list.Count).arg(MPGROWNDEFECT_MAX));
+    return qBound(0, int(list.Count), MPGROWNDEFECT_MAX);
+}
+
 void InvalidatePhysicalMap()
 {
     ResultData.PhyName.Loaded = false;

@@ -69,6 +69,9 @@ void LoadPhysicalMap(const MIDMPINFO& mpinfo);
 PhyNandInfo GetPhyNandInfo(const RESULTDATA& data, int ich, int ice);
 PhyNandInfo GetPhyNandInfo(int ich, int ice);
 
+// Entries of a grown-defect list that may be read: its Count within 0 and the list's 256 entries.
+int GrownDefectEntries(const MPGROWNDEFECTLIST& list);
+
 // Marks the names stale, so that the next LoadPhysicalMap rereads them. Called after every
 // configuration load and by the flash-map dialog's OK.
 void InvalidatePhysicalMap();

@@ -1,0 +1,469 @@
+// The production tab's set-up, the disk scan and the port panel: every row painted from the last
+// scan, and the decision whether a run may start.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegExpValidator>
+#include <QTimer>
+#include <cstdlib>
+#include <cstring>
+
+#include "app/dlg_main_ctl.h"
+#include "app/dlg_wait_ctl.h"
+#include "device/middle_struct.h"
+#include "production/tab_mp.h"
+#include "production/tab_mp_state.h"
+#include "reports/autosave.h"
+#include "util/program_info.h"
+#include "util/tool.h"
+#include "util/utf16.h"
+
+namespace TAB_Mp {
+
+State::State(QObject* parent) : QObject(parent)
+{
+    setObjectName(QStringLiteral("TAB_Mp_State"));
+    resetPorts();
+}
+
+void State::resetPorts()
+{
+    for (int port = 0; port < MaxPorts; ++port) {
+        ThreadResult[port].store(MPSTATUS::NO_ITEM);
+        OptionString[port].clear();
+        std::memset(&ProductionInfoToDisk[port], 0, sizeof(PRODUCTIONCONFIG));
+        Barcode[port].clear();
+        QCResult[port].clear();
+    }
+}
+
+State* GetState(MainWindow& w)
+{
+    return w.findChild<State*>(QStringLiteral("TAB_Mp_State"), Qt::FindDirectChildrenOnly);
+}
+
+namespace {
+
+const QString StatusStyleRdt =
+    QStringLiteral("font:bold 16px 'Arial'; color:rgb(4, 159, 176); background-color:rgb(255, 255, 255);");
+
+const DISKINFO& Disk(int port)
+{
+    return ProgramInfo.DiskList.DiskInfo[port];
+}
+
+bool Present(int port)
+{
+    return Disk(port).PhysicalDrvName[0] != 0;
+}
+
+// Style sheets are re-polished on every set; skipping unchanged ones keeps a refresh cheap.
+void SetStyle(QWidget* widget, const QString& style)
+{
+    if (widget->styleSheet() != style)
+        widget->setStyleSheet(style);
+}
+
+void SetText(QLabel* label, const QString& text)
+{
+    if (label->text() != text)
+        label->setText(text);
+}
+
+const QIcon& DiskIcon(bool on)
+{
+    static const QIcon diskOn(QStringLiteral(":/Resource/fn_diskon.png"));
+    static const QIcon diskOff(QStringLiteral(":/Resource/fn_diskoff.png"));
+    return on ? diskOn : diskOff;
+}
+
+int SelectedState(MainWindow& w)
+{
+    auto* combo = w.widget<QComboBox>("mp_combostate");
+    return combo ? combo->currentData().toInt() : STATE::Auto;
+}
+
+void SetEnabled(MainWindow& w, const char* name, bool enabled)
+{
+    if (auto* widget = w.widget<QWidget>(name))
+        widget->setEnabled(enabled);
+}
+
+// Texts from the disk or the error list go into rich-text labels as their characters.
+QString RichText(QString text)
+{
+    text.replace(QLatin1Char('<'), QStringLiteral("&lt;"));
+    text.replace(QLatin1Char('>'), QStringLiteral("&gt;"));
+    return text;
+}
+
+QString TenthsText(int tenths)
+{
+    const QString sign = tenths < 0 ? QStringLiteral("-") : QString();
+    const int magnitude = std::abs(tenths);
+    return sign + QStringLiteral("%1.%2").arg(magnitude / 10).arg(magnitude % 10);
+}
+
+QString StorageModuleText(int module)
+{
+    switch (module) {
+    case 0: return QStringLiteral("Normal Module");
+    case 1: return QStringLiteral("PSSD Module");
+    case 2: return QStringLiteral("CFX Module");
+    default: return QString();
+    }
+}
+
+}  // namespace
+
+// ---- set-up ----
+
+void Init(MainWindow& w)
+{
+    State* s = GetState(w);
+    if (!s)
+        s = new State(&w);
+
+    s->UI_mp_diskinfo.clear();
+    s->UI_mp_statetitle.clear();
+    s->UI_mp_status.clear();
+    s->UI_mp_progressBar.clear();
+    s->UI_mp_option.clear();
+    for (int port = 0; port < MaxPorts; ++port) {
+        const QByteArray n = QByteArray::number(port);
+        s->UI_mp_diskinfo << w.widget<QLabel>(("mp_diskinfo_" + n).constData());
+        s->UI_mp_statetitle << w.widget<QLabel>(("mp_statetitle_" + n).constData());
+        s->UI_mp_status << w.widget<QLabel>(("mp_status_" + n).constData());
+        s->UI_mp_progressBar << w.widget<QProgressBar>(("mp_progressBar_" + n).constData());
+        s->UI_mp_option << w.widget<QLabel>(("mp_option_" + n).constData());
+        // Texts that come from a disk are shown as their characters, never as markup.
+        s->UI_mp_diskinfo[port]->setTextFormat(Qt::PlainText);
+        s->UI_mp_statetitle[port]->setTextFormat(Qt::PlainText);
+        s->UI_mp_status[port]->setTextFormat(Qt::PlainText);
+    }
+
+    std::memset(&ProgramInfo.DiskList, 0, sizeof(ProgramInfo.DiskList));
+    for (int port = 0; port < MaxPorts; ++port) {
+        ProgramInfo.ProcessNow[port] = 0;
+        ProgramInfo.ProcessMax[port] = 0;
+        ProgramInfo.ProcessSec[port] = 0;
+    }
+
+    if (!s->CheckResultTimer) {
+        s->CheckResultTimer = new QTimer(s);
+        s->CheckResultTimer->setObjectName(QStringLiteral("CheckResultTimer"));
+        QObject::connect(s->CheckResultTimer, &QTimer::timeout, &w, &MainWindow::on_mp_Timer_CheckResult);
+    }
+    s->CheckResultTimer->stop();
+
+    s->resetPorts();
+    s->MpParameterInit = true;
+
+    auto* force = w.widget<QCheckBox>("mp_checkBox_ForceBarcode");
+    if (ProgramInfo.AutoMode_BarcodeState != -1) {
+        force->setChecked(ProgramInfo.AutoMode_BarcodeState != 0);
+        force->setEnabled(false);
+    } else if (force->isEnabled()) {
+        force->setChecked(Reg_ReadItem(QString::fromLatin1(RegKey), QStringLiteral("bForceBarcode"), 0) != 0);
+    }
+
+    auto* barcode = w.widget<QLineEdit>("mp_lineEdit_Barcode");
+    barcode->setAttribute(Qt::WA_InputMethodEnabled, false);
+    barcode->setValidator(new QRegExpValidator(QRegExp(QStringLiteral("[!-~]{1,64}")), barcode));
+
+    if (ProgramInfo.AutoMode == 0) {
+        mp_btnscan_clicked(w);
+    } else {
+        UiControl_UpdateDiskInfo(w);
+        AutoMode_Init(w);
+    }
+}
+
+bool IsMpParameterInit(MainWindow& w)
+{
+    State* s = GetState(w);
+    return s && s->MpParameterInit;
+}
+
+// ---- scan ----
+
+bool mp_btnscan_clicked(MainWindow& w)
+{
+    OutputLog(QStringLiteral("[TAB_Mp] ---------- Scan (0x%1)----------").arg(QString::number(uint32_t(ProgramInfo.SocID), 16)));
+    dlg_wait* dlg = w.CreateWaitDialog(QStringLiteral("Wait Scan Disk ..."));
+    dlg->waitScanDisk(w);
+    dlg->exec();
+    return UiControl_UpdateDiskInfo(w);
+}
+
+// ---- panel refresh ----
+
+bool UiControl_UpdateDiskInfo(MainWindow& w)
+{
+    State* s = GetState(w);
+    if (!s || !s->MpParameterInit)
+        return false;
+
+    UiControl_SetBarcodeIndex(w, -1);
+
+    bool canStart = false;
+    bool kindRecovery = false, kindRdt = false, kindFtk = false;
+    bool rdtRunning = false, errorDisk = false;
+    int counted = 0;
+    int firstPort = -1;
+    const bool autoBarcodes = ProgramInfo.AutoMode_BarcodeState == 1;
+    const bool autosaveRdt = w.ProductConfig.autosave_rdt_result == 1;
+
+    for (int port = 0; port < MaxPorts; ++port) {
+        if (!autoBarcodes)
+            s->Barcode[port].clear();
+        QLabel* status = s->UI_mp_status[port];
+        QLabel* option = s->UI_mp_option[port];
+        QProgressBar* progress = s->UI_mp_progressBar[port];
+
+        if (Present(port)) {
+            const DISKINFO& disk = Disk(port);
+            const QString model = Utf16Field(disk.ModelName);
+            const QString version = Utf16Field(disk.FWVersion);
+            const QString serial = Utf16Field(disk.DrvSN);
+            // One multi-argument call: texts from the disk may hold "%1" themselves.
+            OutputLog(QStringLiteral("[TAB_Mp] [%1] %2, %3, %4, %5, %6GB, SOC=0x%7, CmdType=%8, Port=%9")
+                          .arg(QString::number(port), Utf16Field(disk.PhysicalDrvName), model, version, serial,
+                               QString::number(disk.iDiskSizeGB), QString::number(disk.SocID, 16),
+                               QString::number(disk.iCmdType), QString::number(disk.iPort)));
+            SetText(s->UI_mp_diskinfo[port],
+                    QStringLiteral("%1\n%2\n%3\n%4GB").arg(model, version, serial, QString::number(disk.iDiskSizeGB)));
+            w.listdisk[port]->setIcon(DiskIcon(true));
+            w.listdisk[port]->setToolTip(QStringLiteral("Port ID:%1").arg(disk.iPort));
+            SetText(status, QString());
+            SetStyle(status, QString());
+            const QString baseName = GetFWBaseString(disk);
+            SetText(s->UI_mp_statetitle[port], baseName);
+            const QString serialPrompt = CheckNeedBarcode(w) ? QStringLiteral("Serial No : ") : QString();
+
+            switch (disk.fw_base) {
+            case FWBASE::ROM:
+            case FWBASE::PROGRAMMER:
+                kindRecovery = true;
+                ++counted;
+                SetText(option, serialPrompt);
+                break;
+            case FWBASE::RDT: {
+                kindRdt = true;
+                const int verdict = CheckMpInfoError(w, port, disk.MpInfo);
+                if (verdict == MPSTATUS::SUCCESS) {
+                    SetStyle(status, StatusStyleRdt);
+                    SetText(status, QStringLiteral("RDT Finish PASS"));
+                    SetText(option, serialPrompt);
+                } else if (verdict == MPSTATUS::RUNNING) {
+                    SetStyle(status, StatusStyleRdt);
+                    SetText(status, QStringLiteral("RDT RUNNING ......"));
+                    SetText(option, QStringLiteral("<div style=color:#049FB0>RDT Running not support process start</div>"));
+                    rdtRunning = true;
+                } else {
+                    errorDisk = true;
+                    UiControl_DisplayResult(w, port, baseName, verdict);
+                }
+                ++counted;
+                if (autosaveRdt && verdict != MPSTATUS::RUNNING)
+                    AutoSave_RDT_Result(w, port);
+                break;
+            }
+            case FWBASE::FTK:
+                kindFtk = true;
+                ++counted;
+                SetText(option, serialPrompt);
+                break;
+            default:
+                // Not counted. A note left in the row by an earlier disk would be wrong here.
+                SetText(option, QString());
+                break;
+            }
+            progress->show();
+            if (firstPort < 0)
+                firstPort = port;
+        } else {
+            SetText(s->UI_mp_diskinfo[port], QString());
+            progress->hide();
+            w.listdisk[port]->setIcon(DiskIcon(false));
+            w.listdisk[port]->setToolTip(QString());
+            SetText(s->UI_mp_statetitle[port], QString());
+            SetText(status, QString());
+            SetStyle(status, QString());
+            SetText(option, QString());
+        }
+        progress->setValue(0);
+        progress->setFormat(QString());
+    }
+
+    const int state = SelectedState(w);
+    if (state == STATE::QCCheck) {
+        UiControl_UpdateQCInfo(w);
+    } else if (state == STATE::BinLevel) {
+        SetEnabled(w, "mp_btnstart", false);
+        for (int port = 0; port < MaxPorts; ++port) {
+            if (!Present(port))
+                continue;
+            const BinVerdict bin = CheckBinLevel(w, port);
+            SetStyle(s->UI_mp_status[port],
+                     QStringLiteral("font:bold 34px Arial;color:rgb(100,100,100);background-color:rgb(%1,%2,%3);")
+                         .arg(bin.colour.red())
+                         .arg(bin.colour.green())
+                         .arg(bin.colour.blue()));
+            SetText(s->UI_mp_status[port], bin.name);
+            SetText(s->UI_mp_option[port], bin.note);
+        }
+    } else {
+        const int kinds = int(kindRecovery) + int(kindRdt) + int(kindFtk);
+        if (kinds > 1) {
+            SetEnabled(w, "mp_btnstart", false);
+            for (int port = 0; port < MaxPorts; ++port)
+                if (Present(port))
+                    SetText(s->UI_mp_option[port],
+                            QStringLiteral("Recovery/RDT/FTK at the same time.\nOnly Support To Recovery Mode."));
+        } else if (rdtRunning || errorDisk) {
+            SetEnabled(w, "mp_btnstart", false);
+        } else if (counted > 0) {
+            UiControl_SetBarcodeIndex(w, firstPort);
+            canStart = true;
+            SetEnabled(w, "mp_btnstart", true);
+        } else {
+            SetEnabled(w, "mp_btnstart", false);
+        }
+        SetEnabled(w, "mp_btnkillfw", counted > 0);
+    }
+    return canStart;
+}
+
+// ---- selectors and the force-barcode box ----
+
+void mp_comboconfig_currentIndexChanged(MainWindow& w, int index)
+{
+    if (auto* cfg = w.widget<QComboBox>("cfg_comboconfig"))
+        cfg->setCurrentIndex(index);
+    auto* states = w.widget<QComboBox>("mp_combostate");
+    if (states && states->count() > 0)
+        mp_btnscan_clicked(w);
+}
+
+void mp_combostate_currentIndexChanged(MainWindow& w, int)
+{
+    UiControl_UpdateDiskInfo(w);
+}
+
+void mp_checkBox_ForceBarcode_clicked(MainWindow& w, bool)
+{
+    UiControl_UpdateDiskInfo(w);
+}
+
+// ---- barcodes ----
+
+bool CheckNeedBarcode(MainWindow& w)
+{
+    auto* force = w.widget<QCheckBox>("mp_checkBox_ForceBarcode");
+    if (!force || !force->isChecked())
+        return false;
+    const int state = SelectedState(w);
+    return state != STATE::BinLevel && state != STATE::UpdateFTK && state != STATE::DiskClean;
+}
+
+void UiControl_SetBarcodeIndex(MainWindow& w, int port)
+{
+    if (port < 0 || port >= MaxPorts)
+        port = -1;
+    w.BarcodeIndex = port;
+    auto* field = w.widget<QLineEdit>("mp_lineEdit_Barcode");
+    if (CheckNeedBarcode(w) && ProgramInfo.AutoMode_BarcodeState == -1) {
+        if (port < 0) {
+            w.setFocus();
+            field->hide();
+            return;
+        }
+        QLabel* option = w.widget<QLabel>(QStringLiteral("mp_option_%1").arg(port).toLatin1().constData());
+        const QPoint topLeft = option->mapTo(field->parentWidget(), QPoint(0, 0));
+        field->move(topLeft.x() + 74, topLeft.y() + (option->height() - 20) / 2);
+        field->clear();
+        field->show();
+        field->raise();
+        field->setFocus();
+    } else {
+        w.BarcodeIndex = -1;
+        field->hide();
+    }
+}
+
+// ---- verdicts on the panel ----
+
+void UiControl_DisplayResult(MainWindow& w, int port, const QString& title, int code, const QString& note)
+{
+    State* s = GetState(w);
+    if (!s || port < 0 || port >= MaxPorts)
+        return;
+    QString rich = RichText(note);
+    rich.replace(QLatin1Char('\n'), QStringLiteral("<BR>"));
+
+    SetText(s->UI_mp_statetitle[port], title);
+    if (code == MPSTATUS::SUCCESS) {
+        SetStyle(s->UI_mp_status[port], QStringLiteral("font:bold 34px Arial;color:rgb(0,200,0);"));
+        SetText(s->UI_mp_status[port], QStringLiteral("PASS"));
+        SetText(s->UI_mp_option[port], rich);
+        return;
+    }
+    if (code == MPSTATUS::NO_ITEM)
+        return;
+
+    SetStyle(s->UI_mp_status[port], QStringLiteral("font:bold 34px Arial;color:red;"));
+    SetText(s->UI_mp_status[port], QStringLiteral("NG ") + StatusHex(code));
+
+    const MIDMPINFO& info = Disk(port).MpInfo;
+    const PRODUCTIONCONFIG& config = w.ProductConfig;
+    QString text = GetErrorCodeString(code);
+    text.replace(QStringLiteral("_CFG_DISKSIZE"), QString::number(config.disk_size));
+    text.replace(QStringLiteral("_NANDSIZE"), QString::number(info.fullcap_ssdsize));
+    text.replace(QStringLiteral("_OVERALL_BADTH"), QString::number(info.overall_BadTH));
+    text.replace(QStringLiteral("_DISKSIZETH"), QString::number(info.disk_sizeTH));
+    text.replace(QStringLiteral("_CFG_FTKOP"), TenthsText(config.ftk_op));
+    text.replace(QStringLiteral("_QCResult"), s->QCResult[port]);
+    const QString module = StorageModuleText(config.storage_module);
+    if (!module.isEmpty())
+        text.replace(QStringLiteral("_CFG_STORAGE_MODULE"), module);
+    SetText(s->UI_mp_option[port], rich + QStringLiteral("<div style=color:'red'>") + RichText(text) + QStringLiteral("</div>"));
+}
+
+void UiControl_UpdateQCInfo(MainWindow& w)
+{
+    State* s = GetState(w);
+    if (!s)
+        return;
+    SetEnabled(w, "mp_btnstart", false);
+    const bool needBarcode = CheckNeedBarcode(w);
+    int firstPass = -1;
+    for (int port = 0; port < MaxPorts; ++port) {
+        if (!Present(port))
+            continue;
+        const int code = CheckQCError(w, port, QString());
+        s->ThreadResult[port].store(code);
+        const QString title = GetFWBaseString(Disk(port));
+        if (code == MPSTATUS::SUCCESS) {
+            if (firstPass < 0)
+                firstPass = port;
+            if (!needBarcode) {
+                UiControl_DisplayResult(w, port, title, code);
+                AutoSave_MP_Report(w, port);
+            }
+        } else {
+            s->Barcode[port] = QStringLiteral("Err");
+            UiControl_DisplayResult(w, port, title, code);
+            AutoSave_MP_Report(w, port);
+        }
+    }
+    UiControl_SetBarcodeIndex(w, firstPass);
+    if (!needBarcode || firstPass < 0)
+        AutoSave_MP_Report(w, NoPort);
+}
+
+}  // namespace TAB_Mp
