@@ -314,7 +314,8 @@ void dlg_wait::jobTimedOut()
         ++g_currentTicket;  // whatever the job still publishes is ignored
     }
     abandoned_ = true;
-    thread_.detach();
+    if (thread_.joinable())
+        thread_.detach();
     if (job_->discard)
         job_->discard();
 

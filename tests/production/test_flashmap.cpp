@@ -182,6 +182,16 @@ TEST(PositionMap, LogicalPositionsOutsideTheMapGiveNoPosition)
     }
 }
 
+TEST(GrownDefects, EntriesStayInsideTheList)
+{
+    MPGROWNDEFECTLIST list{};
+    for (auto c : {std::make_pair(0, 0), std::make_pair(5, 5), std::make_pair(256, 256), std::make_pair(257, 256),
+                   std::make_pair(100000, 256), std::make_pair(-3, 0)}) {
+        list.Count = c.first;
+        EXPECT_EQ(GrownDefectEntries(list), c.second) << c.first;
+    }
+}
+
 // ---- names from flashmap.ini ----
 
 class FlashMapFiles : public ::testing::Test {

@@ -216,6 +216,11 @@ TEST_F(Panel, BranchesOfTheRefresh)
     EXPECT_TRUE(option(1).contains(GetErrorCodeString(0x0004)));
     EXPECT_FALSE(startEnabled());
     EXPECT_TRUE(killEnabled());
+    const QString log = logText();
+    EXPECT_TRUE(log.contains("[0] CheckMpInfoError Start"));
+    EXPECT_TRUE(log.contains("[0] CheckMpInfoError PASS - flag 3"));
+    EXPECT_TRUE(log.contains("[1] CheckMpInfoError Start"));
+    EXPECT_FALSE(log.contains("[1] CheckMpInfoError PASS"));
 
     // An RDT still running blocks the start.
     EXPECT_FALSE(rescan(Bench(Disk("f1", 1, "RDT"), SlowRdt)));
@@ -483,6 +488,35 @@ TEST_F(Panel, SelectingADiskReadsItIntoResultData)
     EXPECT_TRUE(station.boxes().isEmpty());
 }
 
+TEST_F(Panel, ProgressTextsWhileTheDiskIsRead)
+{
+    const QString slowReads = QStringLiteral(
+        "\"time_scale\": 1, \"timing\": {\"scan\": 0, \"download\": 0, \"reenumerate\": 0, \"power_cycle\": 0,"
+        " \"recovery\": 0, \"command\": 0, \"read\": 0.25, \"rdt\": 0}");
+    open(Bench(Disk("w1", 1, "FTK"), slowReads));
+    QStringList seen;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (w->waitdlg && w->waitdlg->isVisible() && (seen.isEmpty() || seen.last() != w->waitdlg->message()))
+            seen << w->waitdlg->message();
+    });
+    poll.start(5);
+    w->listdisk[0]->click();
+    poll.stop();
+    const QString base = "Wait disk response data ...";
+    EXPECT_TRUE(seen.contains(base + " ( 60%)")) << qPrintable(seen.join('|'));
+    // Every text shown is one of the job's, in rising order.
+    const QStringList steps = {base, base + " ( 10%)", base + " ( 20%)", base + " ( 40%)",
+                               base + " ( 60%)", base + " ( 80%)", base + " (100%)"};
+    int last = -1;
+    for (const QString& text : seen) {
+        const int at = steps.indexOf(text);
+        EXPECT_GT(at, last) << qPrintable(text);
+        last = at;
+    }
+    EXPECT_EQ(w->waitdlg->result(), 1);
+}
+
 TEST_F(Panel, DiskThatVanishedBeforeItsReadGivesEmptyRecords)
 {
     open(Bench(Disk("v1", 1, "FTK", "\"faults\": [{\"vanish\": \"PowerCtrl\"}]")));
@@ -494,6 +528,11 @@ TEST_F(Panel, DiskThatVanishedBeforeItsReadGivesEmptyRecords)
     EXPECT_EQ(ResultData.diskinfo.PhysicalDrvName[0], 0);
     EXPECT_EQ(ResultData.diskinfo.iDiskSizeGB, 0u);
     EXPECT_EQ(ResultData.grownDefectList.Count, 0);
+
+    // A port without any disk reads nothing either, and its dialog closes as usual.
+    w->listdisk[5]->click();
+    EXPECT_EQ(w->waitdlg->result(), 1);
+    EXPECT_EQ(dlg_wait::waitMsg(), "Wait disk response data ... (100%)");
     EXPECT_TRUE(station.boxes().isEmpty());
 }
 
