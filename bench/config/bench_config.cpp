@@ -21,6 +21,13 @@
 
 namespace {
 
+// What the event loop does between two user actions, deleting the replaced editors included.
+void ReturnToEventLoop()
+{
+    QApplication::processEvents();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 StationFixture* g_station = nullptr;
 MainWindow* g_window = nullptr;
 QString g_file;
@@ -45,7 +52,7 @@ void BM_LoadConfig(benchmark::State& state)
 {
     for (auto _ : state) {
         TAB_Config::LoadConfig(*g_window);
-        QApplication::processEvents();
+        ReturnToEventLoop();
     }
 }
 
@@ -55,17 +62,18 @@ void BM_LoadConfigRebuild(benchmark::State& state)
     for (auto _ : state) {
         ProgramInfo.iUserLevel = ProgramInfo.iUserLevel == USER::Administrator ? USER::Engineer : USER::Administrator;
         TAB_Config::LoadConfig(*g_window);
-        QApplication::processEvents();
+        ReturnToEventLoop();
     }
     ProgramInfo.iUserLevel = USER::Administrator;
     TAB_Config::LoadConfig(*g_window);
+    ReturnToEventLoop();
 }
 
 void BM_SaveConfig(benchmark::State& state)
 {
     for (auto _ : state) {
         TAB_Config::SaveConfig(*g_window, g_file);
-        QApplication::processEvents();
+        ReturnToEventLoop();
     }
 }
 
