@@ -81,7 +81,17 @@ INSTANTIATE_TEST_SUITE_P(
         MpInfoCase{0x5A, 0, 0, 17, 0, MPSTATUS::SO_MANY_DEFECTS},
         MpInfoCase{0x5A, 0, 0, 17, 99, MPSTATUS::SO_MANY_DEFECTS},
         MpInfoCase{0x5A, 0, 0, 0, 6, MPSTATUS::SUCCESS}, MpInfoCase{0x5A, 0, 0, 3, 1, MPSTATUS::SUCCESS},
-        MpInfoCase{0x5A, 0, 0, 0x45, 1, MPSTATUS::SUCCESS}));
+        MpInfoCase{0x5A, 0, 0, 0x45, 1, MPSTATUS::SUCCESS}),
+    [](const ::testing::TestParamInfo<MpInfoCase>& info) {
+        const MpInfoCase& c = info.param;
+        return QStringLiteral("sig%1_ddr%2_dll%3_stage%4_detail%5")
+            .arg(c.signature)
+            .arg(c.ddrResult)
+            .arg(c.dllNoWindow)
+            .arg(c.openCardErr)
+            .arg(c.agingErr)
+            .toStdString();
+    });
 
 TEST(MpInfoVerdict, RdtDiskRunsUntilFlagsThree)
 {
