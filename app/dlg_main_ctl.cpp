@@ -8,6 +8,7 @@
 #include <QShortcut>
 #include <QTabWidget>
 #include <QTime>
+#include <QWindow>
 #include <cstring>
 
 #include "app/dlg_main_ui.h"
@@ -122,6 +123,11 @@ void MainWindow::Startup()
     const int width = Reg_ReadItem(QLatin1String(RegKey), QStringLiteral("iWidth"), 1024);
     const int height = Reg_ReadItem(QLatin1String(RegKey), QStringLiteral("iHeight"), 700);
     resize(width, height);
+    // The start-up scan's modal wait dialog has already created the native window; a hidden
+    // window passes a resize on only when shown, after a stored maximised state has taken the
+    // old size as the one to come back to.
+    if (QWindow* handle = windowHandle())
+        handle->resize(size());
     UpdateLayout();
     if (Reg_ReadItem(QLatin1String(RegKey), QStringLiteral("isMaximized"), 0) == 1)
         setWindowState(windowState() | Qt::WindowMaximized);

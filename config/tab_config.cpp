@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -116,7 +117,7 @@ void TAB_Config_SetSaveAsAsker(std::function<QString(MainWindow&, const QString&
 namespace TAB_Config {
 
 namespace {
-int g_loadCount = 0;
+std::atomic<int> g_loadCount{0};  // read by disk-result jobs
 }
 
 int LoadCount()

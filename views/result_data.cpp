@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "config/tab_config.h"
 #include "util/platform.h"
 #include "util/program_info.h"
 #include "util/tool.h"
@@ -115,6 +116,9 @@ void CheckValid_CHCE(const MIDMPINFO& mpinfo)
 
 void LoadPhysicalMap(RESULTDATA& data, const MIDMPINFO& mpinfo)
 {
+    // Every configuration load may change the firmware folder, and with it flashmap.ini.
+    if (data.PhyName.configLoad != TAB_Config::LoadCount())
+        data.PhyName.Loaded = false;
     if (data.PhyName.Loaded)
         return;
     CheckValid_CHCE(data, mpinfo);
@@ -142,6 +146,7 @@ void LoadPhysicalMap(RESULTDATA& data, const MIDMPINFO& mpinfo)
         }
     }
     data.PhyName.Loaded = true;
+    data.PhyName.configLoad = TAB_Config::LoadCount();
 }
 
 void LoadPhysicalMap(const MIDMPINFO& mpinfo)
@@ -184,5 +189,6 @@ void InvalidatePhysicalMap()
 
 uint64_t PhysicalMapGeneration()
 {
-    return g_mapGeneration.load();
+    // Both counts only grow, so their sum changes whenever the names go stale either way.
+    return g_mapGeneration.load() + uint64_t(TAB_Config::LoadCount());
 }

@@ -16,6 +16,7 @@ constexpr uint8_t FlashMapUnused = 255;
 struct PHYNAME {
     QMap<QString, QString> names;
     bool Loaded = false;
+    int configLoad = -1;  // the configuration load the names were read after
 };
 
 struct RESULTDATA {

@@ -19,6 +19,7 @@
 
 #include "app/dlg_main_ctl.h"
 #include "app/dlg_wait_ctl.h"
+#include "config/tab_config.h"
 #include "device/middle_io.h"
 #include "device/middle_struct.h"
 #include "production/tab_mp.h"
@@ -678,3 +679,28 @@ TEST_F(Panel, EngineerSavesANameInTheFlashMapDialog)
 }
 
 }  // namespace
+
+// A configuration load may point at another firmware folder: the names read before it go stale.
+TEST_F(Panel, ConfigurationLoadMakesTheFlashNamesStale)
+{
+    open(Bench(""));
+    MIDMPINFO mp{};
+    mp.maxCH = mp.maxCE = mp.chcnts = mp.cecnts = 4;
+    mp.luncnts = 1;
+    for (int position = 0; position < 16; ++position)
+        mp.nand_devids[6 * position] = 0x2C;
+
+    station.addFile("FW/flashmap.ini", "[flashmap]\r\nch0_ce0=First\r\n");
+    LoadPhysicalMap(mp);
+    EXPECT_EQ(GetPhyNandInfo(0, 0).name, "First");
+
+    station.addFile("FW/flashmap.ini", "[flashmap]\r\nch0_ce0=Second\r\n");
+    LoadPhysicalMap(mp);
+    EXPECT_EQ(GetPhyNandInfo(0, 0).name, "First");  // still current
+
+    const uint64_t generation = PhysicalMapGeneration();
+    TAB_Config::LoadConfig(*w);
+    EXPECT_NE(PhysicalMapGeneration(), generation);
+    LoadPhysicalMap(mp);
+    EXPECT_EQ(GetPhyNandInfo(0, 0).name, "Second");
+}
