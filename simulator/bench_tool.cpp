@@ -158,7 +158,8 @@ bool applyAssignments(Json& obj, const std::vector<std::string>& args, std::stri
 }
 
 // Checks one disk entry as the library will read it (defaults merged) before the file is written.
-bool checkDisk(const Json& doc, const Json& disk, std::string* error)
+// A bench of the one disk, with the document's timing and defaults, as the library reads it.
+Bench probeBench(const Json& doc, const Json& disk, std::vector<std::string>* messages)
 {
     Json probe = Json::object();
     if (const Json* t = doc.find("timing"))
@@ -168,8 +169,13 @@ bool checkDisk(const Json& doc, const Json& disk, std::string* error)
     Json list = Json::array();
     list.push(disk);
     probe.set("disks", list);
+    return benchFromJson(probe, "", messages);
+}
+
+bool checkDisk(const Json& doc, const Json& disk, std::string* error)
+{
     std::vector<std::string> messages;
-    Bench b = benchFromJson(probe, "", &messages);
+    Bench b = probeBench(doc, disk, &messages);
     if (b.disks.size() == 1)
         return true;
     *error = messages.empty() ? "the disk does not read" : messages.front().substr(2);
@@ -190,15 +196,8 @@ bool writeDoc(const std::string& path, const Json& doc)
 
 std::string stateIdFor(const Json& doc, const Json& disk)
 {
-    std::string error;
-    Json probe = Json::object();
-    if (const Json* d = doc.find("defaults"))
-        probe.set("defaults", *d);
-    Json list = Json::array();
-    list.push(disk);
-    probe.set("disks", list);
     std::vector<std::string> messages;
-    Bench b = benchFromJson(probe, "", &messages);
+    Bench b = probeBench(doc, disk, &messages);
     if (!b.disks.empty())
         return b.disks.front().id;
     const Json* id = disk.find("id");

@@ -12,6 +12,8 @@ namespace sim {
 std::string toUtf8(const char16_t* text);
 std::string toUtf8(const std::u16string& text);
 std::u16string toUtf16(const std::string& utf8);
+// Appends one code point in UTF-8.
+void appendUtf8(std::string& out, uint32_t cp);
 
 // Writes text into a fixed UTF-16 field; a terminator follows when there is room.
 void setField(char16_t* field, size_t units, const std::string& utf8);
