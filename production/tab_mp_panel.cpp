@@ -224,6 +224,8 @@ bool UiControl_UpdateDiskInfo(MainWindow& w)
         QLabel* status = s->UI_mp_status[port];
         QLabel* option = s->UI_mp_option[port];
         QProgressBar* progress = s->UI_mp_progressBar[port];
+        // The row's notes are plain text with line breaks again until a verdict is shown there.
+        option->setTextFormat(Qt::AutoText);
 
         if (Present(port)) {
             const DISKINFO& disk = Disk(port);
@@ -321,10 +323,13 @@ bool UiControl_UpdateDiskInfo(MainWindow& w)
         const int kinds = int(kindRecovery) + int(kindRdt) + int(kindFtk);
         if (kinds > 1) {
             SetEnabled(w, "mp_btnstart", false);
-            for (int port = 0; port < MaxPorts; ++port)
-                if (Present(port))
-                    SetText(s->UI_mp_option[port],
-                            QStringLiteral("Recovery/RDT/FTK at the same time.\nOnly Support To Recovery Mode."));
+            for (int port = 0; port < MaxPorts; ++port) {
+                if (!Present(port))
+                    continue;
+                s->UI_mp_option[port]->setTextFormat(Qt::AutoText);
+                SetText(s->UI_mp_option[port],
+                        QStringLiteral("Recovery/RDT/FTK at the same time.\nOnly Support To Recovery Mode."));
+            }
         } else if (rdtRunning || errorDisk) {
             SetEnabled(w, "mp_btnstart", false);
         } else if (counted > 0) {
@@ -407,6 +412,9 @@ void UiControl_DisplayResult(MainWindow& w, int port, const QString& title, int 
     rich.replace(QLatin1Char('\n'), QStringLiteral("<BR>"));
 
     SetText(s->UI_mp_statetitle[port], title);
+    // A verdict's note is escaped rich text even when it holds no tag (a lone "&lt;" would
+    // otherwise be shown as those four characters).
+    s->UI_mp_option[port]->setTextFormat(Qt::RichText);
     if (code == MPSTATUS::SUCCESS) {
         SetStyle(s->UI_mp_status[port], QStringLiteral("font:bold 34px Arial;color:rgb(0,200,0);"));
         SetText(s->UI_mp_status[port], QStringLiteral("PASS"));

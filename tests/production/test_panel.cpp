@@ -427,6 +427,8 @@ TEST_F(Panel, DisplayResultFillsTheErrorText)
     EXPECT_EQ(status(0), "PASS");
     EXPECT_EQ(statusStyle(0), "font:bold 34px Arial;color:rgb(0,200,0);");
     EXPECT_EQ(option(0), "a&gt;b");
+    // Without a tag the escaped note would be taken for plain text and show "&gt;" itself.
+    EXPECT_EQ(label("mp_option_", 0)->textFormat(), Qt::RichText);
     TAB_Mp::UiControl_DisplayResult(*w, 0, "Nothing", MPSTATUS::NO_ITEM, "ignored");
     EXPECT_EQ(title(0), "Nothing");
     EXPECT_EQ(status(0), "PASS");
@@ -434,6 +436,9 @@ TEST_F(Panel, DisplayResultFillsTheErrorText)
     // Ports outside the panel are ignored.
     TAB_Mp::UiControl_DisplayResult(*w, 8, "x", 1);
     TAB_Mp::UiControl_DisplayResult(*w, -1, "x", 1);
+    // The next refresh brings back the plain notes with their line breaks.
+    TAB_Mp::UiControl_UpdateDiskInfo(*w);
+    EXPECT_EQ(label("mp_option_", 0)->textFormat(), Qt::AutoText);
 }
 
 TEST_F(Panel, TextsFromTheDiskAreShownAsCharacters)
