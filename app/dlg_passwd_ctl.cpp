@@ -10,6 +10,8 @@
 #include <QRegularExpression>
 #include <QTextStream>
 
+#include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <termios.h>
 #include <unistd.h>
@@ -226,6 +228,20 @@ void dlg_passwd::on_dlg_passwd_btnOK_clicked()
 
 namespace {
 
+// The terminal's settings while echo is off, so that an interrupt at the prompt gives the user
+// back an echoing terminal.
+termios g_savedTerminal{};
+std::atomic<bool> g_echoOff{false};  // lock-free, so safe in a signal handler
+const int QuietSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+void RestoreTerminalAndRaise(int signal)
+{
+    if (g_echoOff)
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &g_savedTerminal);
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
 // Reads one line from the terminal with echo off. Standard input that is not a terminal (a pipe in
 // an installation script) is read as it is.
 bool ReadSecretFromTerminal(const QString& prompt, QString* secret)
@@ -235,9 +251,13 @@ bool ReadSecretFromTerminal(const QString& prompt, QString* secret)
     termios saved{};
     const bool tty = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &saved) == 0;
     if (tty) {
+        g_savedTerminal = saved;
+        for (int s : QuietSignals)
+            std::signal(s, RestoreTerminalAndRaise);
         termios quiet = saved;
         quiet.c_lflag &= ~tcflag_t(ECHO);
         quiet.c_lflag |= ECHONL;
+        g_echoOff = true;
         tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
     }
     QByteArray line;
@@ -245,8 +265,12 @@ bool ReadSecretFromTerminal(const QString& prompt, QString* secret)
     while ((c = std::fgetc(stdin)) != EOF && c != '\n')
         line.append(char(c));
     const bool ok = c == '\n' || !line.isEmpty();
-    if (tty)
+    if (tty) {
         tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+        g_echoOff = false;
+        for (int s : QuietSignals)
+            std::signal(s, SIG_DFL);
+    }
     if (line.endsWith('\r'))
         line.chop(1);
     *secret = QString::fromLocal8Bit(line);

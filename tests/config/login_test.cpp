@@ -10,6 +10,13 @@
 #include <QTest>
 #include <QTextStream>
 
+#include <csignal>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
 #include "app/dlg_main_ctl.h"
 #include "app/dlg_passwd_ctl.h"
 #include "config/config_layout.h"
@@ -101,6 +108,65 @@ TEST_F(Login, SetPasswordCommand)
     EXPECT_EQ(SetCommand({"engineer"}, {}, &out), 1);
     // A failed attempt leaves the earlier password in place.
     EXPECT_EQ(SetCommand({"engineer"}, {"12", "12"}, &out), 1);
+    EXPECT_TRUE(Passwd::Matches(Passwd::Role::Engineer, "4711"));
+}
+
+namespace {
+
+// Runs the set-password command in a child on a pseudo-terminal; feed(master) talks to it. Returns
+// the child's wait status; *echoAtPrompt tells whether the terminal echoed while it asked.
+int RunOnTerminal(const std::function<void(int)>& feed, bool* echoAtPrompt, bool* echoAfter)
+{
+    int master = -1;
+    const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+    if (pid == 0)
+        _exit(Passwd_SetCommand(QStringList{"--set-password", "engineer"}));
+    // Wait for the prompt: it ends with ": ".
+    QByteArray seen;
+    while (!seen.endsWith(": ")) {
+        pollfd p{master, POLLIN, 0};
+        if (poll(&p, 1, 5000) <= 0)
+            break;
+        char buf[256];
+        const ssize_t n = read(master, buf, sizeof buf);
+        if (n <= 0)
+            break;
+        seen.append(buf, int(n));
+    }
+    termios t{};
+    tcgetattr(master, &t);
+    *echoAtPrompt = (t.c_lflag & ECHO) != 0;
+    feed(master);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    tcgetattr(master, &t);
+    *echoAfter = (t.c_lflag & ECHO) != 0;
+    close(master);
+    return status;
+}
+
+}  // namespace
+
+TEST_F(Login, SetPasswordOnATerminalHidesTheEntryAndGivesTheEchoBack)
+{
+    bool echoAtPrompt = true, echoAfter = false;
+    // An interrupt at the prompt ends the command, stores nothing and leaves an echoing terminal.
+    int status = RunOnTerminal([](int m) { write(m, "\x03", 1); }, &echoAtPrompt, &echoAfter);
+    EXPECT_FALSE(echoAtPrompt);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+    EXPECT_TRUE(echoAfter);
+    EXPECT_FALSE(Passwd::IsSet(Passwd::Role::Engineer));
+
+    status = RunOnTerminal(
+        [](int m) {
+            write(m, "4711\n", 5);
+            usleep(200000);
+            write(m, "4711\n", 5);
+        },
+        &echoAtPrompt, &echoAfter);
+    EXPECT_FALSE(echoAtPrompt);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_TRUE(echoAfter);
     EXPECT_TRUE(Passwd::Matches(Passwd::Role::Engineer, "4711"));
 }
 
