@@ -206,8 +206,7 @@ void ReadDiskResult(dlg_wait::Job& job, RESULTDATA& data, int port, const QStrin
 {
     OutputLog(QStringLiteral("---------- Wait Disk Result ----------"));
     if (busy)
-        OutputLog(QStringLiteral("[%1] Wait Disk Result: an earlier request to this port has not returned; nothing read")
-                      .arg(port));
+        PortLog(port, QStringLiteral("Wait Disk Result: an earlier request to this port has not returned; nothing read"));
 
     job.say(base + QStringLiteral(" ( 10%)"));
     if (!busy)
@@ -322,7 +321,7 @@ void dlg_wait::jobTimedOut()
     const QString limit = DurationText(jobTimeLimit());
     QString text;
     if (job_->port >= 0) {
-        OutputLog(QStringLiteral("[%1] Wait Disk Result given up after %2").arg(job_->port).arg(limit));
+        PortLog(job_->port, QStringLiteral("Wait Disk Result given up after %1").arg(limit));
         text = QStringLiteral("Port %1 did not answer within %2. Its data is discarded; check the disk and select it again.")
                    .arg(job_->port)
                    .arg(limit);

@@ -24,11 +24,11 @@ const DISKINFO* PortDisk(int port)
 
 int CheckMpInfoError(MainWindow&, int port, const MIDMPINFO& info)
 {
-    OutputLog(QStringLiteral("[%1] CheckMpInfoError Start").arg(port));
+    PortLog(port, QStringLiteral("CheckMpInfoError Start"));
     const int error = MpInfoErrorCode(info);
     if (error != MPSTATUS::SUCCESS)
         return error;
-    OutputLog(QStringLiteral("[%1] CheckMpInfoError PASS - flag %2").arg(port).arg(info.flags));
+    PortLog(port, QStringLiteral("CheckMpInfoError PASS - flag %1").arg(info.flags));
     const DISKINFO* disk = PortDisk(port);
     return MpInfoVerdict(info, disk ? disk->fw_base : -1);
 }

@@ -15,6 +15,8 @@ class QComboBox;
 // Sends a line to the debugger output (with "/debug") and to the daily debug log (when the loaded
 // configuration enables it). Thread-safe; each line is written whole.
 void OutputLog(const QString& message);
+// A line about one port: "[port] text".
+void PortLog(int port, const QString& text);
 // Resolves the configuration's log-folder setting and (re)opens the daily debug log when enabled.
 // On failure to create the folder or open the file, *ok is set to false.
 QString InitLogPath(const QString& setting, bool* ok = nullptr);

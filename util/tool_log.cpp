@@ -68,6 +68,11 @@ void OutputLog(const QString& message)
     log.file->write(line.toUtf8());
 }
 
+void PortLog(int port, const QString& text)
+{
+    OutputLog(QStringLiteral("[%1] ").arg(port) + text);
+}
+
 QString InitLogPath(const QString& setting, bool* ok)
 {
     if (ok)
