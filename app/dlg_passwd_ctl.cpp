@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include "app/dlg_main_ui.h"
+#include "config/dialog_style.h"
 #include "device/middle_struct.h"
 #include "util/msgbox.h"
 #include "util/platform.h"
@@ -134,16 +135,6 @@ QString LevelName(int level)
     return QStringLiteral("Operator");
 }
 
-const char* const DialogStyle =
-    "* { font: 12px \"Microsoft JhengHei\"; color: rgb(50, 50, 50); }\n"
-    "QDialog { background-color: white; }\n"
-    "QPushButton { background-color: rgb(240, 240, 240); border: 1px solid rgb(204, 204, 204); }\n"
-    "QPushButton:disabled { background-color: rgb(204, 204, 204); }\n"
-    "QPushButton:hover { background-color: rgb(229, 241, 251); }\n"
-    "QPushButton:pressed { background-color: rgb(205, 229, 247); }\n"
-    "QLineEdit { border: 1px solid rgb(204, 204, 204); }\n"
-    "QMessageBox QPushButton { width: 90px; height: 26px; }\n";
-
 }  // namespace
 
 dlg_passwd::dlg_passwd(QWidget* parent) : QDialog(parent)
@@ -153,7 +144,7 @@ dlg_passwd::dlg_passwd(QWidget* parent) : QDialog(parent)
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     setFixedSize(284, 110);
     LoadUI_ICON(this);
-    setStyleSheet(QLatin1String(DialogStyle));
+    setStyleSheet(DialogStyleSheet(true, QStringLiteral("QLineEdit { border: 1px solid rgb(204, 204, 204); }\n")));
 
     logo = new QLabel(this);
     logo->setObjectName(QStringLiteral("dlg_passwd_logo"));

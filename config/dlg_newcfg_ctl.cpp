@@ -13,6 +13,7 @@
 #include "app/dlg_main_ui.h"
 #include "config/config_file.h"
 #include "config/config_layout.h"
+#include "config/dialog_style.h"
 #include "config/project_defaults.h"
 #include "device/middle_struct.h"
 #include "util/msgbox.h"
@@ -21,15 +22,6 @@
 #include "util/tool.h"
 
 namespace {
-
-const char* const DialogStyle =
-    "* { font: 12px \"Microsoft JhengHei\"; color: rgb(50, 50, 50); }\n"
-    "QDialog { background-color: white; }\n"
-    "QPushButton { background-color: rgb(240, 240, 240); border: 1px solid rgb(204, 204, 204); }\n"
-    "QPushButton:disabled { background-color: rgb(204, 204, 204); }\n"
-    "QPushButton:hover { background-color: rgb(229, 241, 251); }\n"
-    "QPushButton:pressed { background-color: rgb(205, 229, 247); }\n"
-    "QMessageBox QPushButton { width: 90px; height: 26px; }\n";
 
 QLabel* Label(QWidget* parent, const QString& text, int x, int y)
 {
@@ -49,7 +41,7 @@ dlg_newcfg::dlg_newcfg(QWidget* parent) : QDialog(parent)
     setFixedSize(459, 204);
     InitBuiltinImages();
     setWindowIcon(QIcon(QStringLiteral(":/Resource/Logo.ico")));
-    setStyleSheet(QLatin1String(DialogStyle));
+    setStyleSheet(DialogStyleSheet(true));
 
     auto* logo = new QLabel(this);
     logo->setObjectName(QStringLiteral("dlg_newcfg_logo"));

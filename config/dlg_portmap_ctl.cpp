@@ -10,23 +10,13 @@
 #include <memory>
 
 #include "app/dlg_main_ui.h"
+#include "config/dialog_style.h"
 #include "device/middle_io.h"
 #include "util/msgbox.h"
 #include "util/program_info.h"
 #include "util/tool.h"
 
 namespace {
-
-const char* const DialogStyle =
-    "* { font: 12px \"Microsoft JhengHei\"; color: rgb(50, 50, 50); }\n"
-    "QPushButton { background-color: rgb(240, 240, 240); border: 1px solid rgb(204, 204, 204); }\n"
-    "QPushButton:disabled { background-color: rgb(204, 204, 204); }\n"
-    "QPushButton:hover { background-color: rgb(229, 241, 251); }\n"
-    "QPushButton:pressed { background-color: rgb(205, 229, 247); }\n"
-    "#cfg_tmpcombobox { border: none; }\n"
-    "#cfg_tmpcombobox::drop-down { border: none; }\n"
-    "#cfg_tmpcombobox::down-arrow { image: url(:/Resource/v.png); }\n"
-    "QMessageBox QPushButton { width: 90px; height: 26px; }\n";
 
 const QString DefaultPortList = QStringLiteral("0,0,0,0,0,0,0,0");
 constexpr int Rows = 8;
@@ -41,7 +31,9 @@ dlg_portmap::dlg_portmap(QWidget* parent) : QDialog(parent)
     setFixedSize(283, 318);
     InitBuiltinImages();
     setWindowIcon(QIcon(QStringLiteral(":/Resource/Logo.ico")));
-    setStyleSheet(QLatin1String(DialogStyle));
+    setStyleSheet(DialogStyleSheet(false, QStringLiteral("#cfg_tmpcombobox { border: none; }\n"
+                                                        "#cfg_tmpcombobox::drop-down { border: none; }\n"
+                                                        "#cfg_tmpcombobox::down-arrow { image: url(:/Resource/v.png); }\n")));
 
     ckfixport = new QCheckBox(QStringLiteral("User Define Port Mapping"), this);
     ckfixport->setObjectName(QStringLiteral("dlg_portmap_ckfixport"));

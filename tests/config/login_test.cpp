@@ -113,14 +113,18 @@ TEST_F(Login, SetPasswordCommand)
 
 namespace {
 
-// Runs the set-password command in a child on a pseudo-terminal; feed(master) talks to it. Returns
-// the child's wait status; *echoAtPrompt tells whether the terminal echoed while it asked.
+// Runs the station's "zentrova --set-password engineer" on a pseudo-terminal (a fresh process: a
+// fork of this multi-threaded test could hang on a lock held by another thread); feed(master)
+// talks to it. Returns the wait status; *echoAtPrompt tells whether the terminal echoed while it
+// asked, *echoAfter whether it echoes once the command has ended.
 int RunOnTerminal(const std::function<void(int)>& feed, bool* echoAtPrompt, bool* echoAfter)
 {
     int master = -1;
     const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
-    if (pid == 0)
-        _exit(Passwd_SetCommand(QStringList{"--set-password", "engineer"}));
+    if (pid == 0) {
+        execl(ZENTROVA_EXE, ZENTROVA_EXE, "--set-password", "engineer", static_cast<char*>(nullptr));
+        _exit(127);
+    }
     // Wait for the prompt: it ends with ": ".
     QByteArray seen;
     while (!seen.endsWith(": ")) {

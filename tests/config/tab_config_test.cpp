@@ -284,7 +284,7 @@ TEST_F(TabConfig, CheckLimitRefusesAndWritesNothing)
 TEST_F(TabConfig, EngineerSaveKeepsHiddenValues)
 {
     WriteConfig(station, "Line1.ini", PROJECT::Corvin,
-                {{"barcode_mask", "[SN]-[EUI]"}, {"ieee", "00A0B1"}, {"programmer_file", "-"}, {"lbb_mask", "3"}});
+                {{"barcode_mask", "[SN]-[EUI]"}, {"ieee", "00A0B1"}, {"programmer_file", "-"}, {"lbb_mask", "3"}, {"int func_flag", "1"}});
     SetKeys(station.path("Line1.ini"), "Visible", {{"programmer_file", "hide"}});
     station.setRegistry("iUserLevel", USER::Engineer);
     MainWindow* w = station.makeWindow();
@@ -297,7 +297,9 @@ TEST_F(TabConfig, EngineerSaveKeepsHiddenValues)
     EXPECT_EQ(ReadKey(file, "Visible", "barcode_mask"), "hide");
     EXPECT_EQ(ReadKey(file, "ProductionConfig", "ieee"), "00A0B1");
     EXPECT_EQ(ReadKey(file, "ProductionConfig", "lbb_mask"), "3");
-    EXPECT_EQ(ReadKey(file, "ProductionConfig", "int func_flag"), "0");
+    // The key with a blank in it is read and written under its full name.
+    EXPECT_EQ(ReadKey(file, "ProductionConfig", "int func_flag"), "1");
+    EXPECT_EQ(w->ProductConfig.int_func_flag, 1);
     EXPECT_EQ(ReadKey(file, "Visible", "rdt_tcl_loop"), "show");
     // A saved file's sections: the QC section first (updated in place), then the rewritten ones.
     EXPECT_EQ(SectionOrder(file), QStringList({"QCSetting", "ProductionConfig", "Visible", "BinLevel"}));
