@@ -88,6 +88,20 @@ QTableWidget* Table(MainWindow& w)
     return ConfigUi::Widget<QTableWidget>(w, "cfg_tablewidget");
 }
 
+// Row r of the editor is the r-th shown item: calls act(row, item) for every shown item that has
+// its row.
+void ForEachShownRow(QTableWidget* table, const std::function<void(int, int)>& act)
+{
+    int row = 0;
+    for (int i = 0; i < ConfigItemCount; ++i) {
+        if (!IsItemShown(i))
+            continue;
+        if (row < table->rowCount())
+            act(row, i);
+        ++row;
+    }
+}
+
 // The save-as question, replaceable by tests.
 std::function<QString(MainWindow&, const QString&)>& SaveAsAsker()
 {
@@ -289,14 +303,7 @@ QVector<QString> EditorValues(MainWindow& w)
 {
     QVector<QString> values(ConfigItemCount);
     QTableWidget* table = Table(w);
-    int row = 0;
-    for (int i = 0; i < ConfigItemCount; ++i) {
-        if (!IsItemShown(i))
-            continue;
-        if (row < table->rowCount())
-            values[i] = ConfigEditor::RowValue(table, row);
-        ++row;
-    }
+    ForEachShownRow(table, [&](int row, int item) { values[item] = ConfigEditor::RowValue(table, row); });
     return values;
 }
 
@@ -349,14 +356,8 @@ bool CheckLimit(MainWindow& w)
 void cfg_btndefault_clicked(MainWindow& w)
 {
     QTableWidget* table = Table(w);
-    int row = 0;
-    for (int i = 0; i < ConfigItemCount; ++i) {
-        if (!IsItemShown(i))
-            continue;
-        if (row < table->rowCount())
-            ConfigEditor::RowDefault(table, row, i, IsAdministrator());
-        ++row;
-    }
+    const bool administrator = IsAdministrator();
+    ForEachShownRow(table, [&](int row, int item) { ConfigEditor::RowDefault(table, row, item, administrator); });
     TAB_Config_QCSet::DefaultConfig(w);
     TAB_Config_BinLevel::DefaultConfig(w);
 }
