@@ -98,12 +98,11 @@ void MainWindow::on_tabWidget_currentChanged(int itab)
 
     if (ProgramInfo.cfg_changed && itab != TAB::Tab_Config && ProgramInfo.iUserLevel != USER::Operator) {
         if (MsgBox::question(this, QStringLiteral("Config changed, do you want save it?")) == QMessageBox::Yes) {
-            if (TAB_Config::CheckLimit(*this)) {
-                const QString file = widget<QComboBox>("cfg_comboconfig")->currentText();
-                TAB_Config::SaveConfig(*this, Getfullpath(QString(), file));
-            } else {
-                // Back to the editor; the nested change has recorded the configuration tab as
-                // the current one, so this change must not go on to select disks or overwrite it.
+            const QString file = widget<QComboBox>("cfg_comboconfig")->currentText();
+            // A refused or failed save goes back to the editor, which still holds the edits; the
+            // nested change has recorded the configuration tab as the current one, so this change
+            // must not go on to select disks or overwrite it.
+            if (!TAB_Config::CheckLimit(*this) || !TAB_Config::SaveConfig(*this, Getfullpath(QString(), file))) {
                 tabs->setCurrentWidget(widget<QWidget>("tab_config"));
                 return;
             }

@@ -367,6 +367,25 @@ TEST_F(Window, UnsavedConfigurationQuestion)
     ProgramInfo.cfg_changed = false;
 }
 
+// A save that fails after "Yes" keeps the user in the editor with the edits, like a refused check.
+TEST_F(Window, FailedSaveAfterTheQuestionStaysInTheEditor)
+{
+    station.setRegistry("iUserLevel", 11);
+    open();
+    tabs()->setCurrentWidget(w->widget<QWidget>("tab_config"));
+    ProgramInfo.cfg_changed = true;
+    // The file turns into no INI file behind the station's back, so it cannot be rewritten.
+    station.addConfigFile("Line1.ini", QString::fromUtf8(station.readFile("Line1.ini")) + "not a key line\r\n");
+    station.clearBoxes();
+    station.scriptAnswers({QMessageBox::Yes, QMessageBox::Ok});
+    tabs()->setCurrentWidget(w->widget<QWidget>("tab_mp"));
+    ASSERT_EQ(station.boxes().size(), 2);
+    EXPECT_TRUE(station.boxes()[1].text.startsWith(QStringLiteral("Save Config fail:\n")));
+    EXPECT_EQ(tabs()->currentWidget(), w->widget<QWidget>("tab_config"));
+    EXPECT_TRUE(ProgramInfo.cfg_changed);
+    ProgramInfo.cfg_changed = false;
+}
+
 TEST_F(Window, EscapeDoesNothing)
 {
     open();
