@@ -106,4 +106,8 @@ FileStamp fileStamp(const QString& path);
 // Wall-clock time in nanoseconds since the epoch, comparable with FileStamp times.
 qint64 clockNs();
 
+// Reads one line from standard input with echo off when it is a terminal (an interrupt gives the
+// terminal its echo back); a pipe is read as it is. The prompt goes to standard error.
+bool readSecretLine(const QString& prompt, QString* secret);
+
 }  // namespace Platform

@@ -10,13 +10,35 @@
 #include <QProcess>
 #include <QRandomGenerator>
 
+#include <atomic>
 #include <cerrno>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <termios.h>
 #include <unistd.h>
+
+namespace {
+
+// The terminal's settings while echo is off, so that an interrupt at the prompt gives the user
+// back an echoing terminal.
+termios g_savedTerminal{};
+std::atomic<bool> g_echoOff{false};  // lock-free, so safe in a signal handler
+const int QuietSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+void RestoreTerminalAndRaise(int signal)
+{
+    if (g_echoOff)
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &g_savedTerminal);
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+}  // namespace
 
 namespace Platform {
 
@@ -393,6 +415,42 @@ qint64 clockNs()
     struct timespec ts {};
     ::clock_gettime(CLOCK_REALTIME, &ts);
     return toNs(ts);
+}
+
+// Reads one line from the terminal with echo off. Standard input that is not a terminal (a pipe in
+// an installation script) is read as it is.
+bool readSecretLine(const QString& prompt, QString* secret)
+{
+    std::fputs(prompt.toLocal8Bit().constData(), stderr);
+    std::fflush(stderr);
+    termios saved{};
+    const bool tty = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &saved) == 0;
+    if (tty) {
+        g_savedTerminal = saved;
+        for (int s : QuietSignals)
+            std::signal(s, RestoreTerminalAndRaise);
+        termios quiet = saved;
+        quiet.c_lflag &= ~tcflag_t(ECHO);
+        quiet.c_lflag |= ECHONL;
+        g_echoOff = true;
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+    }
+    QByteArray line;
+    int c = 0;
+    while ((c = std::fgetc(stdin)) != EOF && c != '\n')
+        line.append(char(c));
+    const bool ok = c == '\n' || !line.isEmpty();
+    if (tty) {
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+        g_echoOff = false;
+        for (int s : QuietSignals)
+            std::signal(s, SIG_DFL);
+    }
+    if (line.endsWith('\r'))
+        line.chop(1);
+    *secret = QString::fromLocal8Bit(line);
+    line.fill('\0');
+    return ok;
 }
 
 }  // namespace Platform
