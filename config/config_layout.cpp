@@ -275,9 +275,11 @@ bool ParseConfigInt(const QString& raw, int* value)
 
 bool SetConfigTextField(char* field, size_t size, const QString& text)
 {
+    // A text ends at its first NUL, as the record's reader and the device library read it.
+    const int nul = text.indexOf(QChar(0));
     QByteArray ascii;
     ascii.reserve(text.size());
-    for (uint cp : text.toUcs4())
+    for (uint cp : (nul < 0 ? text : text.left(nul)).toUcs4())
         ascii.append(cp < 0x80 ? char(cp) : '?');
     const bool cut = size_t(ascii.size()) > size;
     const size_t n = cut ? size : size_t(ascii.size());

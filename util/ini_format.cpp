@@ -13,6 +13,50 @@ bool hasLineBreak(const QString& text)
     return text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'));
 }
 
+constexpr ushort KeptByteBase = 0xDC00;  // kept byte b is U+DC00 + b, for b >= 0x80
+
+// A low surrogate with no high surrogate before it: never produced by a clean decode.
+bool isKeptByte(const QString& text, int i)
+{
+    const ushort u = text.at(i).unicode();
+    return u >= KeptByteBase + 0x80 && u <= KeptByteBase + 0xFF && (i == 0 || !text.at(i - 1).isHighSurrogate());
+}
+
+// Decodes bytes alone (no byte order mark handling); false unless every byte made characters.
+bool decodeClean(QTextCodec* codec, const char* data, int size, QString* text)
+{
+    QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
+    *text = codec->toUnicode(data, size, &state);
+    return state.invalidChars == 0 && state.remainingChars == 0;
+}
+
+// One line that does not decode as a whole: the longest clean piece (up to four bytes) at each
+// position, else the byte kept as it is.
+void decodeDirtyLine(const QByteArray& line, QTextCodec* codec, QString* out, bool* lossless)
+{
+    int i = 0;
+    while (i < line.size()) {
+        int taken = 0;
+        QString piece;
+        for (int k = 1; k <= 4 && i + k <= line.size() && taken == 0; ++k)
+            if (decodeClean(codec, line.constData() + i, k, &piece) && !piece.isEmpty())
+                taken = k;
+        if (taken > 0) {
+            *out += piece;
+            i += taken;
+            continue;
+        }
+        const uchar b = uchar(line.at(i));
+        if (b >= 0x80) {
+            *out += QChar(ushort(KeptByteBase + b));
+        } else {
+            *out += QChar(QChar::ReplacementCharacter);
+            *lossless = false;
+        }
+        ++i;
+    }
+}
+
 }  // namespace
 
 const QString* Section::stored(const QString& lowerKey) const
@@ -78,9 +122,10 @@ bool parse(const QString& text, Document* doc)
         if (line.isEmpty() || line.at(0) == QLatin1Char('#') || line.at(0) == QLatin1Char(';'))
             continue;
         if (line.at(0) == QLatin1Char('[')) {
-            if (line.size() < 2 || !line.endsWith(QLatin1Char(']')))
+            const int close = line.lastIndexOf(QLatin1Char(']'));
+            if (close < 1)
                 return false;
-            const QString name = line.mid(1, line.size() - 2);
+            const QString name = line.mid(1, close - 1);
             if (result.index.contains(name))
                 return false;
             result.index.insert(name, result.sections.size());
@@ -149,6 +194,69 @@ QString escapeValue(const QString& value)
     QString out = value;
     out.replace(QLatin1String("%"), QLatin1String("%%"));
     return out;
+}
+
+QString readableValue(const QString& value)
+{
+    QString out = value;
+    const int nul = out.indexOf(QChar(0));
+    if (nul >= 0)
+        out.truncate(nul);
+    for (int i = 0; i < out.size(); ++i)
+        if (isKeptByte(out, i))
+            out[i] = QChar(QChar::ReplacementCharacter);
+    return out;
+}
+
+QString decodeText(const QByteArray& raw, QTextCodec* codec, bool* lossless)
+{
+    *lossless = true;
+    QTextCodec::ConverterState state;  // a leading byte order mark is dropped, as a rewrite does
+    const QString whole = codec->toUnicode(raw.constData(), raw.size(), &state);
+    if (state.invalidChars == 0 && state.remainingChars == 0)
+        return whole;
+    QString out;
+    out.reserve(raw.size());
+    int start = 0;
+    if (codec->mibEnum() == 106 && raw.startsWith("\xEF\xBB\xBF"))
+        start = 3;
+    while (start < raw.size()) {
+        int end = raw.indexOf('\n', start);
+        end = end < 0 ? raw.size() : end + 1;
+        const QByteArray line = raw.mid(start, end - start);
+        QString text;
+        if (decodeClean(codec, line.constData(), line.size(), &text))
+            out += text;
+        else
+            decodeDirtyLine(line, codec, &out, lossless);
+        start = end;
+    }
+    return out;
+}
+
+bool encodeText(const QString& text, QTextCodec* codec, QByteArray* raw)
+{
+    QByteArray out;
+    int runStart = 0;
+    auto flushRun = [&](int end) {
+        const QString run = text.mid(runStart, end - runStart);
+        if (!codec->canEncode(run))
+            return false;
+        out += codec->fromUnicode(run);
+        return true;
+    };
+    for (int i = 0; i < text.size(); ++i) {
+        if (!isKeptByte(text, i))
+            continue;
+        if (!flushRun(i))
+            return false;
+        out += char(text.at(i).unicode() - KeptByteBase);
+        runStart = i + 1;
+    }
+    if (!flushRun(text.size()))
+        return false;
+    *raw = out;
+    return true;
 }
 
 QString normalizeKey(const QString& key)

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QVector>
 
+class QTextCodec;
+
 namespace IniFormat {
 
 // Values are kept as stored (with '%' still doubled), so that rewriting a file never changes a
@@ -30,9 +32,10 @@ struct Document {
     bool removeSection(const QString& name);
 };
 
-// Parses file text (CR LF or LF line ends). False when the text is unreadable as a whole: a
-// repeated section, a key repeated in one section, a key line before the first section, or a
-// line that is neither a section, a key line, a comment nor empty.
+// Parses file text (CR LF or LF line ends). A section line names the text between its '[' and its
+// last ']'; anything after that ("[A] ; note") is ignored. False when the text is unreadable as a
+// whole: a repeated section, a key repeated in one section, a key line before the first section,
+// or a line that is neither a section, a key line, a comment nor empty.
 bool parse(const QString& text, Document* doc);
 
 // "[section]" CR LF, "key = value" CR LF per key, then one empty line, for each section.
@@ -42,6 +45,18 @@ QString serialize(const Document& doc);
 bool unescapeValue(const QString& stored, QString* value);
 // Value -> stored value: every '%' doubled.
 QString escapeValue(const QString& value);
+
+// A value as the station uses it: cut at its first NUL (the records and the device library end a
+// text there), and bytes kept from an undecodable file (see decodeText) read as U+FFFD.
+QString readableValue(const QString& value);
+
+// File bytes -> text. Bytes the codec cannot decode are kept as the lone surrogates U+DC80..U+DCFF
+// (one per byte of 0x80..0xFF), so that encodeText gives them back unchanged. *lossless is false
+// when some byte can be neither decoded nor kept (then a rewrite would damage the file).
+QString decodeText(const QByteArray& raw, QTextCodec* codec, bool* lossless);
+// Text -> file bytes, the kept bytes of decodeText included; false when the codec cannot hold
+// some character.
+bool encodeText(const QString& text, QTextCodec* codec, QByteArray* raw);
 
 // Keys are compared without surrounding blanks and in lower case.
 QString normalizeKey(const QString& key);

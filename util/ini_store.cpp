@@ -73,9 +73,7 @@ bool trusted(const Entry& entry, const Platform::FileStamp& stamp)
 Parsed parseBytes(const QByteArray& raw)
 {
     Parsed parsed;
-    QTextCodec::ConverterState state;
-    const QString text = fileCodec()->toUnicode(raw.constData(), raw.size(), &state);
-    parsed.cleanText = state.invalidChars == 0 && state.remainingChars == 0;
+    const QString text = IniFormat::decodeText(raw, fileCodec(), &parsed.cleanText);
     auto doc = std::make_shared<IniFormat::Document>();
     parsed.valid = IniFormat::parse(text, doc.get());
     if (parsed.valid)
@@ -180,10 +178,9 @@ bool modify(const QString& file, const std::function<bool(IniFormat::Document&)>
     if (!change(doc))
         return true;
 
-    const QString text = IniFormat::serialize(doc);
-    if (!fileCodec()->canEncode(text))
+    QByteArray raw;
+    if (!IniFormat::encodeText(IniFormat::serialize(doc), fileCodec(), &raw))
         return false;
-    const QByteArray raw = fileCodec()->fromUnicode(text);
     const QString key = cacheKey(file);
     // Not trusted until read back: another writer may follow within the same clock tick.
     const qint64 writeNs = Platform::clockNs() - SettleNs;

@@ -16,8 +16,8 @@ struct Snapshot {
     Status status = Missing;
     // Set when Readable.
     std::shared_ptr<const IniFormat::Document> doc;
-    // False when the file holds bytes that the locale encoding cannot decode: readable, but a
-    // rewrite would damage them.
+    // False when the file holds bytes that can be neither decoded in the locale encoding nor kept
+    // as they are (see IniFormat::decodeText): readable, but a rewrite would damage them.
     bool cleanText = true;
 };
 
@@ -26,7 +26,7 @@ Snapshot load(const QString& file);
 
 // Read-modify-write under one process-wide lock, so two threads of the station never lose each
 // other's writes. change() edits the document and returns whether the file must be written.
-// Fails, leaving the file untouched, when it exists but is unreadable, holds undecodable bytes,
+// Fails, leaving the file untouched, when it exists but is unreadable, holds bytes it cannot keep,
 // or cannot be written. A new file gets createMode (see Platform::writeFileAtomic).
 bool modify(const QString& file, const std::function<bool(IniFormat::Document&)>& change, int createMode = -1);
 

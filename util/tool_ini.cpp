@@ -38,9 +38,9 @@ QString Ini_ReadString(const QString& section, const QString& key, const QString
     if (!IniFormat::unescapeValue(*stored, &plain))
         return def;
     if (!encoded)
-        return plain;
+        return IniFormat::readableValue(plain);
     QString value;
-    return IniFormat::decodeValue(plain, &value) ? value : def;
+    return IniFormat::decodeValue(plain, &value) ? IniFormat::readableValue(value) : def;
 }
 
 bool Ini_SetString(const QString& section, const QString& key, const QString& value, const QString& file)
@@ -81,7 +81,7 @@ bool Ini_ListItem(const QString& section, const QString& file, IniItems* items)
             QString value;
             // A value with a lone '%' cannot be read: it is left out like a missing key.
             if (IniFormat::unescapeValue(item.second, &value))
-                result.append(qMakePair(item.first, value));
+                result.append(qMakePair(IniFormat::readableValue(item.first), IniFormat::readableValue(value)));
         }
     }
     if (items)

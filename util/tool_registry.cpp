@@ -24,7 +24,10 @@ bool readStored(const QString& subkey, const QString& name, QString* text)
     if (!sec)
         return false;
     const QString* stored = sec->stored(IniFormat::normalizeKey(name));
-    return stored && IniFormat::unescapeValue(*stored, text);
+    if (!stored || !IniFormat::unescapeValue(*stored, text))
+        return false;
+    *text = IniFormat::readableValue(*text);
+    return true;
 }
 
 void writeStored(const QString& subkey, const QString& name, const QString& text)

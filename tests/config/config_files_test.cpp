@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <cstring>
 
 #include "app/dlg_main_ctl.h"
 #include "app/dlg_passwd_ctl.h"
@@ -133,6 +134,33 @@ TEST_F(ConfigFiles, LongTextsAreCutAndNonNumbersTakeTheDefault)
     EXPECT_TRUE(log.contains("sn_autokeep value \"yes\" is not a number"));
     // The file itself keeps what it held.
     EXPECT_EQ(ReadKey(station.path("Line1.ini"), "ProductionConfig", "rdt_tcl_loop"), "abc");
+}
+
+// A NUL typed into a file by hand: the record holds the text before it and nothing after it, and
+// a save and a reload give the same record.
+TEST_F(ConfigFiles, TextEndsAtItsFirstNulInTheRecordAndAfterASave)
+{
+    const QString file = WriteConfig(station, "Line1.ini", PROJECT::Corvin, {{"pci_ssdid", "ABCD"}});
+    QByteArray bytes = station.readFile("Line1.ini");
+    ASSERT_TRUE(bytes.contains("pci_ssdid = ABCD\r\n"));
+    bytes.replace("pci_ssdid = ABCD\r\n", QByteArray("pci_ssdid = a\0bc\r\n", 19));
+    station.addFile("Line1.ini", bytes);
+    station.setRegistry("iUserLevel", USER::Administrator);
+    MainWindow* w = station.makeWindow();
+    const QByteArray expected = QByteArray("a") + QByteArray(sizeof w->ProductConfig.pci_ssdid - 1, '\0');
+    EXPECT_EQ(QByteArray(w->ProductConfig.pci_ssdid, sizeof w->ProductConfig.pci_ssdid).toHex(), expected.toHex());
+
+    station.clearBoxes();
+    ASSERT_TRUE(TAB_Config::SaveConfig(*w, file));
+    EXPECT_TRUE(station.readFile("Line1.ini").contains("pci_ssdid = a\r\n"));
+    TAB_Config::LoadConfig(*w);
+    EXPECT_EQ(QByteArray(w->ProductConfig.pci_ssdid, sizeof w->ProductConfig.pci_ssdid).toHex(), expected.toHex());
+
+    // The record's text setter cuts the same way, whatever the text comes from.
+    char field[8];
+    std::memset(field, 'x', sizeof field);
+    EXPECT_FALSE(SetConfigText(field, QString::fromLatin1("ab\0cd", 5)));
+    EXPECT_EQ(QByteArray(field, sizeof field).toHex(), QByteArray("ab\0\0\0\0\0\0", 8).toHex());
 }
 
 TEST_F(ConfigFiles, MissingVisibleSectionUsesDefaultVisibility)

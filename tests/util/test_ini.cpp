@@ -2,6 +2,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QTextCodec>
 #include <QThread>
 #include <csignal>
 #include <sys/resource.h>
@@ -65,7 +66,12 @@ TEST_F(IniTest, ReadsTheDialect)
         {"garbage line", "[s]\nx = 1\njust words\n", "s", "x", nullptr},
         {"empty key", "[s]\nx = 1\n= 2\n", "s", "x", nullptr},
         {"unclosed section", "[s]\nx = 1\n[t\n", "s", "x", nullptr},
-        {"section with trailing text", "[s]\nx = 1\n[t] more\n", "s", "x", nullptr},
+        {"section line: text after the last ']' ignored", "[s]\nx = 1\n[t] more\ny = 2\n", "t", "y", "2"},
+        {"section line with a comment", "[A] ; note\nx = 1\n", "A", "x", "1"},
+        {"section name up to the last ']'", "[a]b] # c\nx = 1\n", "a]b", "x", "1"},
+        {"value cut at its first NUL", QByteArray("[s]\nname = a\0b\n", 15), "s", "name", "a"},
+        {"undecodable byte reads as U+FFFD", "[s]\nname = caf\xE9\n", "s", "name", "caf\xEF\xBF\xBD"},
+        {"section with trailing text, still unclosed", "[s]\nx = 1\n[t more\n", "s", "x", nullptr},
         {"binary bytes", QByteArray("[s]\nx = 1\n\x00\x01\xFF\xFE\x80", 15), "s", "x", nullptr},
     };
     for (const ReadCase& c : cases) {
@@ -185,13 +191,6 @@ TEST_F(IniTest, WritesRefuseUnreadableFilesAndUnsafeText)
     EXPECT_FALSE(Ini_DelSection(QStringLiteral("s"), file));
     EXPECT_EQ(readBytes(file), broken);
 
-    // Bytes the locale encoding cannot decode are read around but never rewritten.
-    const QByteArray latin1 = "[s]\nname = caf\xE9\nx = 1\n";
-    writeBytes(file, latin1);
-    EXPECT_EQ(str(read(file, "s", "x")), "1");
-    EXPECT_FALSE(Ini_SetString(QStringLiteral("s"), QStringLiteral("y"), QStringLiteral("2"), file));
-    EXPECT_EQ(readBytes(file), latin1);
-
     // Text that would add lines or change keys is refused; the file stays as it was.
     const QString good = path(QStringLiteral("good.ini"));
     ASSERT_TRUE(Ini_SetString(QStringLiteral("s"), QStringLiteral("x"), QStringLiteral("1"), good));
@@ -206,6 +205,57 @@ TEST_F(IniTest, WritesRefuseUnreadableFilesAndUnsafeText)
     const QString encoded = path(QStringLiteral("e.inx"));
     ASSERT_TRUE(Ini_SetString(QStringLiteral("s"), QStringLiteral("a=b"), QStringLiteral("1\r\n2"), encoded));
     EXPECT_EQ(str(read(encoded, "s", "a=b")), "1\r\n2");
+}
+
+// A file written in another code page (a comment or a value made on another system): a rewrite
+// keeps every byte of the sections, keys and values it does not change.
+TEST_F(IniTest, UndecodableBytesSurviveARewrite)
+{
+    const QString file = path(QStringLiteral("cp.ini"));
+    writeBytes(file, "; caf\xE9 (cp1252)\r\n[Caf\xE9]\r\nname = caf\xE9 \x80\xFF!\r\nk\xE9y = 1\r\n"
+                     "[s]\r\nx = \xC3\xA9\xE9\r\n");
+    EXPECT_EQ(str(read(file, "s", "x")), "\xC3\xA9\xEF\xBF\xBD");  // what decodes is read, the rest is U+FFFD
+    ASSERT_TRUE(Ini_SetString(QStringLiteral("s"), QStringLiteral("y"), QStringLiteral("2"), file));
+    EXPECT_EQ(readBytes(file).toStdString(),
+              "[Caf\xE9]\r\nname = caf\xE9 \x80\xFF!\r\nk\xE9y = 1\r\n\r\n"
+              "[s]\r\nx = \xC3\xA9\xE9\r\ny = 2\r\n\r\n");
+    ASSERT_TRUE(Ini_DelSection(QStringLiteral("s"), file));
+    EXPECT_EQ(readBytes(file).toStdString(), "[Caf\xE9]\r\nname = caf\xE9 \x80\xFF!\r\nk\xE9y = 1\r\n\r\n");
+
+    // The pure text functions: decode and encode give the bytes back, whatever they are.
+    QTextCodec* utf8 = QTextCodec::codecForName("UTF-8");
+    QByteArray noise;
+    for (int i = 0; i < 4096; ++i)
+        noise.append(char((i * 7919 + 13) & 0xFF));
+    for (const QByteArray& raw : {noise, QByteArray("a\xF0\x9F\x98\x80b\xED\xA0\x80c\xF0\x9F"), QByteArray("\xC0\xAF")}) {
+        bool lossless = false;
+        const QString text = IniFormat::decodeText(raw, utf8, &lossless);
+        EXPECT_TRUE(lossless);
+        QByteArray back;
+        ASSERT_TRUE(IniFormat::encodeText(text, utf8, &back));
+        EXPECT_EQ(back.toHex().toStdString(), raw.toHex().toStdString());
+    }
+    // A character outside the kept range never turns into a byte of its own.
+    QByteArray out;
+    EXPECT_TRUE(IniFormat::encodeText(QString::fromUtf16(u"\U00010080"), utf8, &out));
+    EXPECT_EQ(out.toHex().toStdString(), "f0908280");
+}
+
+TEST_F(IniTest, ValuesEndAtTheirFirstNul)
+{
+    const QString file = path(QStringLiteral("n.ini"));
+    writeBytes(file, QByteArray("[s]\na = x\0y\nb = \0\n", 18));
+    IniItems items;
+    ASSERT_TRUE(Ini_ListItem(QStringLiteral("s"), file, &items));
+    ASSERT_EQ(items.size(), 2);
+    EXPECT_EQ(items[0].second.size(), 1);
+    EXPECT_EQ(str(items[0].second), "x");
+    EXPECT_TRUE(items[1].second.isEmpty());
+    // Encoded files the same way, after decoding.
+    const QString encoded = path(QStringLiteral("n.inx"));
+    ASSERT_TRUE(Ini_SetString(QStringLiteral("s"), QStringLiteral("a"), QString::fromLatin1("x\0y", 3), encoded));
+    EXPECT_EQ(read(encoded, "s", "a").size(), 1);
+    EXPECT_EQ(str(read(encoded, "s", "a")), "x");
 }
 
 TEST_F(IniTest, ListItemInFileOrder)
