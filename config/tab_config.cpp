@@ -203,7 +203,7 @@ void ListIni(MainWindow& w)
         }
         if (project == 0)
             continue;
-        const QString fwPath = Getfullpath(fw, QString());
+        const QString fwPath = Platform::findFileCaseInsensitive(Getfullpath(fw, QString()));
         if (fw.isEmpty() || !QFileInfo(fwPath).isDir()) {
             MsgBox::warning(&w, QString::asprintf(" %s fw_folder\n not exist: %s", qPrintable(name), qPrintable(fw)));
             continue;

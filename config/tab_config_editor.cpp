@@ -153,7 +153,8 @@ QString SetRow(QTableWidget* table, int row, int item, const QString& value)
     QWidget* editor = table->cellWidget(row, ColValue);
     if (auto* list = qobject_cast<QFWLIST*>(editor)) {
         const FileListLimit f = ParseFileListLimit(it.LIMIT);
-        const QString folder = Getfullpath(Platform::toPath(ProgramInfo.FW_Folder), QString());
+        const QString folder =
+            Platform::findFileCaseInsensitive(Getfullpath(Platform::toPath(ProgramInfo.FW_Folder), QString()));
         settled = list->LoadFileList(folder, f.pattern, f.mode, f.exclude, value);
     } else if (auto* box = qobject_cast<QCOMBOEDIT*>(editor)) {
         box->setComboeditText(value);

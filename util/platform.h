@@ -38,8 +38,9 @@ QString toPath(const QString& text);
 // A path that begins with "/" is absolute.
 bool isAbsolutePath(const QString& text);
 
-// A named file: as written when it exists, otherwise the first entry of the same folder whose
-// name equals it ignoring case; the path as written when neither exists.
+// A named file or folder: as written when it exists, otherwise the path whose every part equals
+// the written one ignoring case (the first such entry of each folder); the path as written when
+// neither exists.
 QString findFileCaseInsensitive(const QString& path);
 
 // Names (not paths) of the files in folder matching a wildcard pattern ("*.ini", "*prog*.fw"),

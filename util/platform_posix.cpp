@@ -190,17 +190,22 @@ QString findFileCaseInsensitive(const QString& path)
 {
     if (path.isEmpty() || QFileInfo::exists(path))
         return path;
-    const QFileInfo info(path);
-    const QString name = info.fileName();
-    if (name.isEmpty())
+    const int slash = path.lastIndexOf(QLatin1Char('/'));
+    const QString name = path.mid(slash + 1);
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
         return path;
-    QDir folder = info.dir();
-    const QStringList entries = folder.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                                                 QDir::Name);
+    // The folders on the way may be named in another case too.
+    QString folder = slash < 0 ? QString() : (slash == 0 ? QStringLiteral("/") : path.left(slash));
+    if (!folder.isEmpty())
+        folder = findFileCaseInsensitive(folder);
+    const QDir dir(folder.isEmpty() ? QStringLiteral(".") : folder);
+    const QStringList entries = dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                                              QDir::Name);
     for (const QString& entry : entries) {
         if (entry.compare(name, Qt::CaseInsensitive) == 0) {
-            const int slash = path.lastIndexOf(QLatin1Char('/'));
-            return slash < 0 ? entry : path.left(slash + 1) + entry;
+            if (folder.isEmpty())
+                return entry;
+            return folder.endsWith(QLatin1Char('/')) ? folder + entry : folder + QLatin1Char('/') + entry;
         }
     }
     return path;

@@ -73,6 +73,22 @@ TEST_F(ConfigFiles, ListingUpgradesOldFilesAndSkipsBadFolders)
     EXPECT_EQ(w->ProductConfig.SocID, 0x7120);
 }
 
+// Windows names ignore case: a configuration naming "fw" finds the package folder "FW" and its images.
+TEST_F(ConfigFiles, FirmwareFolderNamedInAnotherCaseIsFound)
+{
+    station.addFile("FW/p_prog.fw", "x");
+    WriteConfig(station, "A_Exact.ini", PROJECT::Corvin);
+    WriteConfig(station, "B_Lower.ini", PROJECT::Corvin, {{"programmer_file", "p_prog.fw"}}, "fw");
+    station.setRegistry("iUserLevel", USER::Administrator);
+    MainWindow* w = station.makeWindow();
+    EXPECT_EQ(Listed(w), QStringList({"A_Exact.ini", "B_Lower.ini"}));
+    EXPECT_TRUE(BoxTexts(station).isEmpty()) << BoxTexts(station).join(" | ").toStdString();
+    w->widget<QComboBox>("cfg_comboconfig")->setCurrentIndex(1);
+    auto* list = qobject_cast<QFWLIST*>(EditorOf(w, "Programmer File"));
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->currentText(), "p_prog.fw");
+}
+
 TEST_F(ConfigFiles, RepeatedKeyReadsAsDefaultsAndIsNeverDamaged)
 {
     WriteConfig(station, "A_Good.ini", PROJECT::Corvin, LogHere);

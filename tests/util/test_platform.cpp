@@ -53,6 +53,13 @@ TEST_F(PlatformTest, FilesAreFoundIgnoringCase)
               str(path(QStringLiteral("Programmer_TB_V1.FW"))));
     EXPECT_EQ(str(Platform::findFileCaseInsensitive(path(QStringLiteral("b.ini")))), str(path(QStringLiteral("b.ini"))));
     EXPECT_EQ(str(Platform::findFileCaseInsensitive(path(QStringLiteral("none.fw")))), str(path(QStringLiteral("none.fw"))));
+    // Folders on the way are found the same way.
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("FW/Sub")));
+    writeBytes(path(QStringLiteral("FW/Sub/Prog.fw")), "x");
+    EXPECT_EQ(str(Platform::findFileCaseInsensitive(path(QStringLiteral("fw")))), str(path(QStringLiteral("FW"))));
+    EXPECT_EQ(str(Platform::findFileCaseInsensitive(path(QStringLiteral("fw/sub/PROG.FW")))),
+              str(path(QStringLiteral("FW/Sub/Prog.fw"))));
+    EXPECT_EQ(str(Platform::findFileCaseInsensitive(path(QStringLiteral("fw/none.fw")))), str(path(QStringLiteral("fw/none.fw"))));
     EXPECT_EQ(Platform::listFiles(dir.path(), QStringLiteral("*.ini")),
               (QStringList{QStringLiteral("A.INI"), QStringLiteral("b.ini"), QStringLiteral("c.Ini")}));
     EXPECT_EQ(Platform::listFiles(dir.path(), QStringLiteral("*PROG*.fw")), QStringList{QStringLiteral("Programmer_TB_V1.FW")});
