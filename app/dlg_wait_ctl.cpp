@@ -322,8 +322,9 @@ void dlg_wait::jobTimedOut()
     QString text;
     if (job_->port >= 0) {
         PortLog(job_->port, QStringLiteral("Wait Disk Result given up after %1").arg(limit));
+        // Numbered as the port buttons show it, from 1.
         text = QStringLiteral("Port %1 did not answer within %2. Its data is discarded; check the disk and select it again.")
-                   .arg(job_->port)
+                   .arg(job_->port + 1)
                    .arg(limit);
     } else {
         OutputLog(QStringLiteral("[TAB_Mp] Scan given up after %1").arg(limit));

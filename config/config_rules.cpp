@@ -1,5 +1,8 @@
 #include "config/config_rules.h"
 
+#include <QRegularExpression>
+#include <limits>
+
 #include "config/config_layout.h"
 #include "device/middle_struct.h"
 
@@ -86,8 +89,13 @@ QString CheckBinLimits(const QStringList& limits, int groups)
     for (int bin = 1; bin <= groups && bin <= MaxBinGroups; ++bin) {
         int value = 0;
         const QString text = limits.value(bin - 1).trimmed();
-        if (!text.isEmpty())
-            value = text.toInt();
+        if (!text.isEmpty()) {
+            bool ok = false;
+            value = text.toInt(&ok);
+            // Digits beyond the integer range (a hand-edited file) are no limit of 0.
+            if (!ok && !text.contains(QRegularExpression(QStringLiteral("[^0-9]"))))
+                return QString::asprintf("Bin%d value must <= %d", bin, std::numeric_limits<int>::max());
+        }
         if (value <= previous)
             return QString::asprintf("Bin%d value must > %d", bin, previous);
         previous = value;

@@ -23,7 +23,8 @@ constexpr int DefaultBinGroups = 4;
 constexpr int DefaultBinValue[MaxBinGroups] = {500, 1000, 1500, 2000, 0, 0, 0, 0};
 
 // limits holds the texts of bins 1..groups (digits; empty counts as 0). Returns "Bin%d value must > %d"
-// for the first limit that does not rise, or the empty text.
+// for the first limit that does not rise, "Bin%d value must <= 2147483647" for digits beyond the
+// integer range, or the empty text.
 QString CheckBinLimits(const QStringList& limits, int groups);
 
 // ---- QC items ----

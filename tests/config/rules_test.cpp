@@ -69,6 +69,10 @@ TEST(CheckBins, StrictlyRising)
     EXPECT_EQ(CheckBinLimits({"0"}, 1), "Bin1 value must > 0");
     EXPECT_EQ(CheckBinLimits({"500", "1000", "1000"}, 3), "Bin3 value must > 1000");
     EXPECT_EQ(CheckBinLimits({"", "5"}, 2), "Bin1 value must > 0");
+    // Digits beyond the integer range are refused as such, not read as 0.
+    EXPECT_EQ(CheckBinLimits({"99999999999"}, 1), "Bin1 value must <= 2147483647");
+    EXPECT_EQ(CheckBinLimits({"500", "2147483648", "1500"}, 3), "Bin2 value must <= 2147483647");
+    EXPECT_EQ(CheckBinLimits({"500", "2147483647"}, 2), "");
     // Bins beyond the selected count are not looked at.
     EXPECT_EQ(CheckBinLimits({"500", "1000", "0"}, 2), "");
 }

@@ -611,7 +611,9 @@ TEST_F(Panel, HangingDiskReadIsGivenUpAndItsLateResultsDiscarded)
     EXPECT_EQ(first->result(), 0);
     ASSERT_EQ(station.boxes().size(), 1);
     EXPECT_EQ(station.boxes()[0].icon, QMessageBox::Critical);
-    EXPECT_TRUE(station.boxes()[0].text.startsWith("Port 1 did not answer within 1 second."))
+    // The second button ("2"): the message names the port as the button shows it.
+    EXPECT_EQ(w->listdisk[1]->text(), "2");
+    EXPECT_TRUE(station.boxes()[0].text.startsWith("Port 2 did not answer within 1 second."))
         << qPrintable(station.boxes()[0].text);
     EXPECT_EQ(ResultData.diskinfo.iDiskSizeGB, 0u);
     EXPECT_TRUE(dlg_wait::portJobRunning(1));
