@@ -78,7 +78,8 @@ private:
 // disk and renamed over path. An existing file keeps its permissions (and its owner where that
 // is allowed); a new file gets createMode, or 0666 less the umask when createMode is negative.
 // A symbolic link is followed: its target is replaced. On failure path is left untouched and
-// false is returned.
+// false is returned. Temporary files of the same target that a killed writer left behind (no
+// writer holds them) are removed first.
 bool writeFileAtomic(const QString& path, const QByteArray& data, int createMode = -1);
 
 // Reads a whole regular file of at most maxSize bytes. False when it cannot be opened or read,

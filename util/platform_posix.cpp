@@ -9,12 +9,17 @@
 #include <QNetworkInterface>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QVector>
 
 #include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <cctype>
+#include <dirent.h>
+#include <sys/file.h>
 #include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -300,6 +305,48 @@ int OutsideCommand::exitCode() const
     return running->process.exitCode();
 }
 
+namespace {
+
+// ".<name>.tmp-<hex>": the temporary files of target name.
+bool isTemporaryOf(const char* entry, const QByteArray& prefix)
+{
+    if (std::strncmp(entry, prefix.constData(), size_t(prefix.size())) != 0)
+        return false;
+    const char* rest = entry + prefix.size();
+    if (*rest == '\0')
+        return false;
+    for (; *rest; ++rest)
+        if (!std::isxdigit(static_cast<unsigned char>(*rest)))
+            return false;
+    return true;
+}
+
+// Removes what writers killed between creating and renaming their temporary file left behind.
+// A live writer holds a lock on its file, so only files nobody writes any more are removed.
+void removeStaleTemporaries(const QString& folder, const QString& name)
+{
+    const QByteArray folderBytes = QFile::encodeName(folder);
+    const QByteArray prefix = QFile::encodeName(QStringLiteral(".") + name + QStringLiteral(".tmp-"));
+    DIR* dir = ::opendir(folderBytes.constData());
+    if (!dir)
+        return;
+    QVector<QByteArray> stale;
+    while (const dirent* e = ::readdir(dir))
+        if (isTemporaryOf(e->d_name, prefix))
+            stale.append(folderBytes + '/' + e->d_name);
+    ::closedir(dir);
+    for (const QByteArray& file : stale) {
+        const int fd = ::open(file.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0)
+            continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            ::unlink(file.constData());
+        ::close(fd);
+    }
+}
+
+}  // namespace
+
 bool writeFileAtomic(const QString& path, const QByteArray& data, int createMode)
 {
     if (path.isEmpty())
@@ -319,6 +366,8 @@ bool writeFileAtomic(const QString& path, const QByteArray& data, int createMode
     const QString folder = slash < 0 ? QStringLiteral(".") : (slash == 0 ? QStringLiteral("/") : target.left(slash));
     const QString name = target.mid(slash + 1);
 
+    removeStaleTemporaries(folder, name);
+
     QByteArray tempBytes;
     int fd = -1;
     for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
@@ -327,6 +376,15 @@ bool writeFileAtomic(const QString& path, const QByteArray& data, int createMode
         fd = ::open(tempBytes.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST)
             return false;
+        if (fd < 0)
+            continue;
+        // Held until the file is renamed or removed, so that no other writer takes it for stale.
+        // Another writer may have removed it between open and lock: then take a new name.
+        struct stat st {};
+        if (::flock(fd, LOCK_EX) != 0 || ::fstat(fd, &st) != 0 || st.st_nlink == 0) {
+            ::close(fd);
+            fd = -1;
+        }
     }
     if (fd < 0)
         return false;
@@ -342,13 +400,14 @@ bool writeFileAtomic(const QString& path, const QByteArray& data, int createMode
     }
     ok = ok && writeAll(fd, data.constData(), data.size());
     ok = ok && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
+    // Renamed while still open and locked; the data is on the disk already.
     if (ok)
         ok = ::rename(tempBytes.constData(), targetBytes.constData()) == 0;
-    if (!ok) {
+    if (!ok)
         ::unlink(tempBytes.constData());
+    ::close(fd);
+    if (!ok)
         return false;
-    }
     // Make the rename itself durable.
     const int dirFd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd >= 0) {

@@ -5,7 +5,10 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QThread>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "test_support.h"
 
@@ -63,6 +66,32 @@ TEST_F(PlatformTest, FilesAreFoundIgnoringCase)
     EXPECT_EQ(Platform::listFiles(dir.path(), QStringLiteral("*.ini")),
               (QStringList{QStringLiteral("A.INI"), QStringLiteral("b.ini"), QStringLiteral("c.Ini")}));
     EXPECT_EQ(Platform::listFiles(dir.path(), QStringLiteral("*PROG*.fw")), QStringList{QStringLiteral("Programmer_TB_V1.FW")});
+}
+
+// A writer killed between creating and renaming its temporary file leaves it behind: the next
+// write of the same target removes it, but never a file another writer is still writing.
+TEST_F(PlatformTest, AtomicWriteRemovesStaleTemporaryFilesOfItsTarget)
+{
+    const QStringList stale = {".a.ini.tmp-1f2e3d", ".a.ini.tmp-ABC0"};
+    const QStringList kept = {".a.ini.tmp-busy", ".b.ini.tmp-12", ".a.ini.tmp-xyz", "a.ini.tmp-12", ".a.ini.tmp-"};
+    for (const QString& name : stale + kept)
+        writeBytes(path(name), "partial");
+    // A live writer's file: held open and locked.
+    const QString busy = path(QStringLiteral(".a.ini.tmp-5eed"));
+    writeBytes(busy, "partial");
+    const int fd = ::open(QFile::encodeName(busy).constData(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+
+    ASSERT_TRUE(Platform::writeFileAtomic(path(QStringLiteral("a.ini")), "new"));
+    ::close(fd);
+    QStringList expected = kept;
+    expected << QStringLiteral(".a.ini.tmp-5eed") << QStringLiteral("a.ini");
+    expected.sort();
+    QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+    left.sort();
+    EXPECT_EQ(left, expected);
+    EXPECT_EQ(readBytes(path(QStringLiteral("a.ini"))), QByteArray("new"));
 }
 
 TEST_F(PlatformTest, AtomicWriteModes)
