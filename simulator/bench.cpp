@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <map>
 #include <set>
@@ -54,6 +55,56 @@ const OpInfo kOperations[] = {
     {"PowerCtrl", MPSTATUS::MID_OPEN},
     {"PowerKeep", MPSTATUS::MID_OPEN},
 };
+
+#define ZENTROVA_MPFIELD(name) {#name, int(offsetof(MIDMPINFO, name)), int(sizeof(MIDMPINFO::name))}
+struct MpFieldInfo {
+    const char* name;
+    int offset;
+    int size;
+};
+// The scalar members of the production information a bench may set.
+const MpFieldInfo kMpFields[] = {
+    ZENTROVA_MPFIELD(signature), ZENTROVA_MPFIELD(aging_loop_init), ZENTROVA_MPFIELD(aging_ecc_threshold),
+    ZENTROVA_MPFIELD(overall_BadTH), ZENTROVA_MPFIELD(disk_sizeTH), ZENTROVA_MPFIELD(overall_maxBad),
+    ZENTROVA_MPFIELD(aging_time), ZENTROVA_MPFIELD(maxdefectsperdie), ZENTROVA_MPFIELD(tldfcnt),
+    ZENTROVA_MPFIELD(spbcnts), ZENTROVA_MPFIELD(pgcnts), ZENTROVA_MPFIELD(opencarderrcode),
+    ZENTROVA_MPFIELD(opencardstage), ZENTROVA_MPFIELD(aging_err_code), ZENTROVA_MPFIELD(chcnts),
+    ZENTROVA_MPFIELD(cecnts), ZENTROVA_MPFIELD(luncnts), ZENTROVA_MPFIELD(plncnts),
+    ZENTROVA_MPFIELD(fullcap_ssdsize), ZENTROVA_MPFIELD(maxCH), ZENTROVA_MPFIELD(maxCE),
+    ZENTROVA_MPFIELD(max_soc_temperature), ZENTROVA_MPFIELD(max_nand_temperature), ZENTROVA_MPFIELD(flags),
+    ZENTROVA_MPFIELD(RDTstages), ZENTROVA_MPFIELD(factorybbc), ZENTROVA_MPFIELD(srbusedbc),
+    ZENTROVA_MPFIELD(rdtfoundbc), ZENTROVA_MPFIELD(maxbblistc), ZENTROVA_MPFIELD(curmaxbblistc),
+    ZENTROVA_MPFIELD(nandnffreqin), ZENTROVA_MPFIELD(cpuclkfreqin), ZENTROVA_MPFIELD(nanddllnowind),
+    ZENTROVA_MPFIELD(performance_check), ZENTROVA_MPFIELD(existchmap), ZENTROVA_MPFIELD(SLCLOOP),
+    ZENTROVA_MPFIELD(SLCECC), ZENTROVA_MPFIELD(ddr_result), ZENTROVA_MPFIELD(ddr_failed_cnt),
+    ZENTROVA_MPFIELD(ddrcfg_type), ZENTROVA_MPFIELD(ddrcfg_speed), ZENTROVA_MPFIELD(ddrcfg_cs),
+    ZENTROVA_MPFIELD(ddrcfg_bank), ZENTROVA_MPFIELD(ddrcfg_bank_gp), ZENTROVA_MPFIELD(ddrcfg_row),
+    ZENTROVA_MPFIELD(ddrcfg_col), ZENTROVA_MPFIELD(ddrcfg_bus_width), ZENTROVA_MPFIELD(ddrcfg_size),
+    ZENTROVA_MPFIELD(ddr_train_num_byte),
+};
+#undef ZENTROVA_MPFIELD
+
+// Reads {"member": value, ...} of production-information members; false with *error.
+bool readMpFields(const Json& obj, const std::string& where, std::vector<MpField>* out, std::string* error)
+{
+    for (const Json::Member& m : obj.members()) {
+        if (m.first == "comment")
+            continue;
+        MpField f;
+        if (!mpFieldNamed(m.first, &f)) {
+            *error = where + ": unknown production-information member \"" + m.first + "\"";
+            return false;
+        }
+        int64_t hi = f.size >= 4 ? int64_t(0xFFFFFFFF) : (int64_t(1) << (8 * f.size)) - 1;
+        if (!m.second.isInteger() || m.second.asInt() < 0 || m.second.asInt() > hi) {
+            *error = where + ": \"" + m.first + "\" must be a whole number from 0 to " + std::to_string(hi);
+            return false;
+        }
+        f.value = m.second.asInt();
+        out->push_back(f);
+    }
+    return true;
+}
 
 // Reads the members of one JSON object, remembering which were used, so that unknown members
 // can be named afterwards.
@@ -222,7 +273,7 @@ bool nandBytes(const std::string& text, std::vector<uint8_t>* id)
     return id->size() >= 6 && id->size() <= 16;
 }
 
-bool readGeometry(const Json& g, Geometry* geo, std::string* error)
+bool readGeometry(const Json& g, bool meant, Geometry* geo, std::string* error, std::vector<std::string>* warnings)
 {
     ObjectReader r(g, "geometry");
     bool explicitCh = g.find("channels") != nullptr, explicitCe = g.find("ces") != nullptr;
@@ -261,11 +312,19 @@ bool readGeometry(const Json& g, Geometry* geo, std::string* error)
             }
         }
         size_t perChannel = byChannel.begin()->second.size();
+        bool uneven = false;
         for (const auto& ch : byChannel) {
-            if (ch.second.size() != perChannel) {
-                *error = "impossible geometry: every populated channel must have the same number of chip enables";
+            uneven = uneven || ch.second.size() != perChannel;
+            perChannel = std::max(perChannel, ch.second.size());
+        }
+        if (uneven) {
+            std::string what = "uneven chip-enable counts: the populated channels do not all have the same number "
+                               "of chip enables";
+            if (!meant) {
+                *error = "impossible geometry: " + what + " (mark the disk \"meant\": true to describe such a disk)";
                 return false;
             }
+            warnings->push_back(what + " (meant)");
         }
         int channels = int(byChannel.size()), ces = int(perChannel);
         if ((explicitCh && channels != geo->channels) || (explicitCe && ces != geo->ces)) {
@@ -275,9 +334,12 @@ bool readGeometry(const Json& g, Geometry* geo, std::string* error)
         }
         geo->channels = channels;
         geo->ces = ces;
-        for (const auto& ch : byChannel)
+        geo->cesOf.clear();
+        for (const auto& ch : byChannel) {
+            geo->cesOf.push_back(int(ch.second.size()));
             for (int e : ch.second)
                 geo->populated.emplace_back(ch.first, e);
+        }
     } else {
         if (geo->channels > geo->maxCH || geo->ces > geo->maxCE) {
             *error = "impossible geometry: " + std::to_string(geo->channels) + " channels of "
@@ -285,6 +347,7 @@ bool readGeometry(const Json& g, Geometry* geo, std::string* error)
                      + std::to_string(geo->maxCH) + " x " + std::to_string(geo->maxCE) + ")";
             return false;
         }
+        geo->cesOf.assign(size_t(geo->channels), geo->ces);
         for (int c = 0; c < geo->channels; ++c)
             for (int e = 0; e < geo->ces; ++e)
                 geo->populated.emplace_back(c, e);
@@ -293,6 +356,26 @@ bool readGeometry(const Json& g, Geometry* geo, std::string* error)
 }
 
 }  // namespace
+
+bool mpFieldNamed(const std::string& name, MpField* field)
+{
+    for (const MpFieldInfo& f : kMpFields) {
+        if (name == f.name) {
+            field->offset = f.offset;
+            field->size = f.size;
+            return true;
+        }
+    }
+    return false;
+}
+
+std::vector<std::string> mpFieldNames()
+{
+    std::vector<std::string> names;
+    for (const MpFieldInfo& f : kMpFields)
+        names.push_back(f.name);
+    return names;
+}
 
 bool nandPreset(const std::string& name, std::vector<uint8_t>* id)
 {
@@ -360,10 +443,11 @@ bool faultFromJson(const Json& fault, Fault* out, std::string* error)
     const Json* size = r.get("report_size");
     const Json* version = r.get("report_fw_version");
     const Json* rename = r.get("rename");
-    int kinds = !!fail + !!mp + !!stay + !!vanish + !!size + !!version + !!rename;
+    const Json* comeBack = r.get("come_back_as");
+    int kinds = !!fail + !!mp + !!stay + !!vanish + !!size + !!version + !!rename + !!comeBack;
     if (kinds != 1) {
         *error = "a fault must hold exactly one of \"fail\", \"mpinfo\", \"stay_rom\", \"vanish\", "
-                 "\"rename\", \"report_size\", \"report_fw_version\"";
+                 "\"rename\", \"come_back_as\", \"report_size\", \"report_fw_version\"";
         return false;
     }
     auto readWhen = [&]() -> bool {
@@ -391,8 +475,21 @@ bool faultFromJson(const Json& fault, Fault* out, std::string* error)
         f.image = img;
         return true;
     };
+    auto readBase = [&]() -> bool {
+        const Json* b = r.get("base");
+        if (b && (!b->isString() || !parseFwBase(b->asString(), &f.base)))
+            return r.fail("base", "must be \"ROM\", \"PROGRAMMER\", \"RDT\" or \"FTK\"");
+        return true;
+    };
     bool ok = true;
-    if (rename) {
+    if (comeBack) {
+        f.kind = Fault::ComeBackAs;
+        if (!comeBack->isString() || !parseFwBase(comeBack->asString(), &f.base)) {
+            *error = "fault: \"come_back_as\" must be \"ROM\", \"PROGRAMMER\", \"RDT\" or \"FTK\"";
+            return false;
+        }
+        ok = readImage(r.get("image"), "image");
+    } else if (rename) {
         // Only the operations after which a disk re-enumerates can bring it back under a new name.
         f.kind = Fault::Rename;
         f.op = rename->isString() ? canonicalOperation(rename->asString()) : std::string();
@@ -439,19 +536,9 @@ bool faultFromJson(const Json& fault, Fault* out, std::string* error)
             *error = "fault: \"mpinfo\" must be an object such as {\"opencarderrcode\": 68, \"aging_err_code\": 6}";
             return false;
         }
-        ObjectReader m(*mp, "fault mpinfo");
-        ok = m.integer("signature", 0, 255, &f.signature) && m.integer("ddr_result", 0, 255, &f.ddrResult)
-             && m.integer("nanddllnowind", 0, 65535, &f.dllNoWindow)
-             && m.integer("opencarderrcode", 0, 255, &f.errorClass)
-             && m.integer("aging_err_code", 0, 255, &f.errorDetail) && m.noUnknown();
-        if (!ok) {
-            *error = m.error();
+        if (!readMpFields(*mp, "fault: mpinfo", &f.fields, error))
             return false;
-        }
-        if (const Json* b = r.get("base")) {
-            if (!b->isString() || !parseFwBase(b->asString(), &f.base))
-                ok = r.fail("base", "must be \"PROGRAMMER\", \"RDT\" or \"FTK\"");
-        }
+        ok = readBase();
     } else if (stay) {
         f.kind = Fault::StayRom;
         if (stay->isBool()) {
@@ -468,12 +555,14 @@ bool faultFromJson(const Json& fault, Fault* out, std::string* error)
             ok = r.fail("report_size", "must be a size in GB");
         else
             f.reportSize = int(size->asInt());
+        ok = ok && readBase();
     } else {
         f.kind = Fault::ReportFwVersion;
         if (!version->isString())
             ok = r.fail("report_fw_version", "must be a text");
         else
             f.reportFwVersion = version->asString();
+        ok = ok && readBase();
     }
     if (ok)
         ok = r.noUnknown();
@@ -488,8 +577,12 @@ bool faultFromJson(const Json& fault, Fault* out, std::string* error)
     return true;
 }
 
-bool diskFromJson(const Json& disk, const std::string& where, DiskDesc* out, std::string* error)
+bool diskFromJson(const Json& disk, const std::string& where, DiskDesc* out, std::string* error,
+                  std::vector<std::string>* warnings)
 {
+    std::vector<std::string> ignoredWarnings;
+    if (!warnings)
+        warnings = &ignoredWarnings;
     if (!disk.isObject()) {
         *error = where + ": a disk must be an object { ... }";
         return false;
@@ -519,6 +612,14 @@ bool diskFromJson(const Json& disk, const std::string& where, DiskDesc* out, std
         ok = r.text("fw_base", &s);
     if (ok && !s.empty() && !parseFwBase(s, &d.fwBase))
         ok = r.fail("fw_base", "must be \"ROM\", \"PROGRAMMER\", \"RDT\" or \"FTK\"");
+    if (ok) {
+        if (const Json* m = r.get("meant")) {
+            if (!m->isBool())
+                ok = r.fail("meant", "must be true or false");
+            else
+                d.meant = m->asBool();
+        }
+    }
     ok = ok && r.text("model", &d.model) && r.text("serial", &d.serial) && r.text("fw_version", &d.fwVersion)
          && r.text("rom_version", &d.romVersion) && r.text("eui64", &d.eui64)
          && r.integer("capacity_gb", 2, 1000000, &d.capacityGB)
@@ -576,7 +677,8 @@ bool diskFromJson(const Json& disk, const std::string& where, DiskDesc* out, std
     }
     if (!section("geometry", &sub))
         return false;
-    if (!readGeometry(sub ? *sub : Json::object(), &d.geometry, error)) {
+    std::vector<std::string> odd;  // oddities the description means, named with the disk
+    if (!readGeometry(sub ? *sub : Json::object(), d.meant, &d.geometry, error, &odd)) {
         *error = where + ": " + *error;
         return false;
     }
@@ -604,13 +706,36 @@ bool diskFromJson(const Json& disk, const std::string& where, DiskDesc* out, std
         return false;
     if (sub) {
         ObjectReader rr(*sub, where + ": ddr");
-        std::string result;
-        bool good = rr.text("result", &result) && rr.integer("failures", 0, 100, &d.ddr.failures);
+        std::string result, type;
+        bool good = rr.text("result", &result) && rr.integer("failures", 0, 100, &d.ddr.failures)
+                    && rr.text("type", &type) && rr.integer("lanes", 0, 255, &d.ddr.lanes);
         if (good && !result.empty()) {
             if (lower(result) == "fail")
                 d.ddr.fail = true;
             else if (lower(result) != "pass")
                 good = rr.fail("result", "must be \"pass\" or \"fail\"");
+        }
+        if (good && !type.empty()) {
+            if (upper(type) == "DDR4")
+                d.ddr.type = 0;
+            else if (upper(type) == "LPDDR4")
+                d.ddr.type = 1;
+            else
+                good = rr.fail("type", "must be \"DDR4\" or \"LPDDR4\"");
+        }
+        if (good) {
+            if (const Json* p = rr.get("present")) {
+                if (!p->isBool())
+                    good = rr.fail("present", "must be true or false");
+                else
+                    d.ddr.present = p->asBool() ? 1 : 0;
+            }
+        }
+        if (good && (d.ddr.lanes < 1 || d.ddr.lanes > 8)) {
+            if (!d.meant)
+                good = rr.fail("lanes", "must be between 1 and 8 (mark the disk \"meant\": true for another count)");
+            else
+                odd.push_back("ddr.lanes " + std::to_string(d.ddr.lanes) + " outside 1 to 8 (meant)");
         }
         if (!finish(rr, good))
             return false;
@@ -645,6 +770,24 @@ bool diskFromJson(const Json& disk, const std::string& where, DiskDesc* out, std
             d.smart.emplace_back(m.first, m.second.asInt());
         }
     }
+    if (!section("mpinfo", &sub))
+        return false;
+    if (sub && !readMpFields(*sub, where + ": mpinfo", &d.mpinfo, error))
+        return false;
+    if (ok) {
+        if (const Json* types = r.get("grown_types")) {
+            bool good = types->isArray();
+            if (good)
+                for (const Json& t : types->items())
+                    good = good && t.isInteger() && t.asInt() >= INT32_MIN && t.asInt() <= INT32_MAX;
+            if (!good)
+                ok = r.fail("grown_types", "must be a list of whole numbers such as [0, 242, 999]");
+            else
+                for (const Json& t : types->items())
+                    d.grownTypes.push_back(int(t.asInt()));
+        }
+    }
+    ok = ok && r.integer("grown_origin_spbid", INT32_MIN, INT32_MAX, &d.grownOriginSpb);
     if (ok) {
         if (const Json* faults = r.get("faults")) {
             if (!faults->isArray()) {
@@ -676,11 +819,31 @@ bool diskFromJson(const Json& disk, const std::string& where, DiskDesc* out, std
     int factoryMaxPerDie = d.factoryBadPerDie + d.factoryBadPerDie / 4;
     int64_t listNeed = int64_t(dies) * factoryMaxPerDie + d.srbBlocks + d.rdt.defects;
     if (listNeed > d.defectListSize) {
-        *error = where + ": impossible geometry: " + std::to_string(listNeed)
-                 + " defect-list entries (factory, SRB and RDT) do not fit defect_list_size "
-                 + std::to_string(d.defectListSize);
-        return false;
+        std::string what = std::to_string(listNeed) + " defect-list entries (factory, SRB and RDT) do not fit "
+                           "defect_list_size " + std::to_string(d.defectListSize);
+        if (!d.meant) {
+            *error = where + ": impossible geometry: " + what + " (mark the disk \"meant\": true to describe such a disk)";
+            return false;
+        }
+        odd.push_back("defect list overflow: " + what + " (meant)");
     }
+    // Counts the views refuse: a broken disk may report them.
+    for (const MpField& f : d.mpinfo) {
+        for (const char* name : {"chcnts", "cecnts", "luncnts"}) {
+            MpField known;
+            if (mpFieldNamed(name, &known) && known.offset == f.offset && (f.value == 0 || f.value > 16)) {
+                std::string what = std::string("hostile count: mpinfo.") + name + " " + std::to_string(f.value)
+                                   + " outside 1 to 16";
+                if (!d.meant) {
+                    *error = where + ": " + what + " (mark the disk \"meant\": true to describe such a disk)";
+                    return false;
+                }
+                odd.push_back(what + " (meant)");
+            }
+        }
+    }
+    for (const std::string& w : odd)
+        warnings->push_back(where + ": " + w);
     if (int64_t(factoryMaxPerDie) + d.rdt.defects + d.srbBlocks >= int64_t(g.blocks) * g.planes / 2) {
         *error = where + ": impossible geometry: a die of " + std::to_string(g.blocks) + " blocks x "
                  + std::to_string(g.planes) + " planes cannot hold that many bad blocks";
@@ -774,7 +937,8 @@ Bench benchFromJson(const Json& doc, const std::string& path, std::vector<std::s
             say(where + ": a disk must be an object { ... }; disk skipped");
             continue;
         }
-        if (!diskFromJson(mergeOver(defaults, entry), where, &desc, &error)) {
+        std::vector<std::string> odd;
+        if (!diskFromJson(mergeOver(defaults, entry), where, &desc, &error, &odd)) {
             say(error + "; disk skipped");
             continue;
         }
@@ -786,6 +950,8 @@ Bench benchFromJson(const Json& doc, const std::string& path, std::vector<std::s
             say(where + ": id \"" + desc.id + "\" is already used by another disk; disk skipped");
             continue;
         }
+        for (const std::string& w : odd)
+            bench.warnings.push_back(path + ": " + w);
         bench.disks.push_back(desc);
     }
     return bench;

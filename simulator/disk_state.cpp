@@ -110,6 +110,8 @@ Json DiskState::toJson() const
     j.set("appear_at_ms", num(double(appearAtMs)));
     if (vanished)
         j.set("vanished", Json::boolean(true));
+    if (romPending)
+        j.set("rom_pending", Json::boolean(true));
     j.set("version", Json::string(version));
     if (!originFw.empty())
         j.set("origin_fw", Json::string(originFw));
@@ -160,6 +162,7 @@ bool DiskState::fromJson(const Json& j, DiskState* out)
     s.index = getInt(j, "index", 0);
     s.appearAtMs = getInt(j, "appear_at_ms", 0);
     s.vanished = getBool(j, "vanished");
+    s.romPending = getBool(j, "rom_pending");
     s.version = getText(j, "version");
     s.originFw = getText(j, "origin_fw");
     if (const Json* r = j.find("rdt"); r && r->isObject()) {

@@ -27,6 +27,7 @@ struct DiskState {
     int64_t index = 0;          // enumeration number, part of the drive name
     int64_t appearAtMs = 0;     // the disk answers again from this moment on
     bool vanished = false;
+    bool romPending = false;    // a download did not commit: the disk boots its ROM at the next re-link
     std::string version;        // firmware version of the running image
     std::string originFw;       // version of the FTK image the disk was opened with
     RdtRun rdt;

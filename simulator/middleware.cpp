@@ -271,6 +271,18 @@ void reenumerate(Disk& d, int64_t now, const char* op, const std::string& image 
     d.state.appearAtMs = now + d.realMs(d.timing.reenumerate);
 }
 
+// A re-link of a disk whose last download did not commit: it boots its ROM.
+void relink(Disk& d, int64_t now)
+{
+    if (!d.state.romPending)
+        return;
+    leaveRdt(d.state, now);
+    d.state.romPending = false;
+    d.state.fwBase = FWBASE::ROM;
+    d.state.version = d.desc.romVersion;
+    saveState(d);
+}
+
 // Re-reads the bench and the state file; called with the table lock held.
 void reloadLocked()
 {
@@ -560,6 +572,7 @@ int32_t MID_DiskScan_SortPort(DISKLIST* list, int32_t count, int32_t socId, int3
         std::lock_guard<std::mutex> g(d->mu);
         if (!d->visible(now))
             continue;
+        relink(*d, now);
         copyDiskInfo(*d, now, &list->DiskInfo[pos]);
         if (fixPort != kScanAll)
             l.hint[pos].store(d, std::memory_order_release);
@@ -597,6 +610,8 @@ int32_t MID_UpdateFW(int32_t port, const char16_t* name, const char16_t* imagePa
         return done(MPSTATUS::MID_DOWNLOAD);  // built for another controller
     if (d->state.fwBase == FWBASE::ROM && image.kind != ImageKind::Programmer)
         return done(MPSTATUS::MID_DOWNLOAD);  // the boot ROM takes only the programmer
+    if (image.kind != ImageKind::Programmer && !imageFitsNand(image, d->desc.nandId))
+        return done(MPSTATUS::MID_DOWNLOAD);  // built for another NAND
     if (commitMode != 1 && commitMode != 3)
         return done(MPSTATUS::MID_COMMIT);
 
@@ -614,11 +629,20 @@ int32_t MID_UpdateFW(int32_t port, const char16_t* name, const char16_t* imagePa
     int64_t now = nowMs();
     DiskState& s = d->state;
     bool stayRom = false;
-    for (const Fault& f : d->desc.faults)
-        if (f.kind == Fault::StayRom && (f.image.empty() || f.image == kind))
+    ImageKind becomes = image.kind;  // the firmware the disk runs afterwards
+    for (const Fault& f : d->desc.faults) {
+        if (!f.image.empty() && f.image != kind)
+            continue;
+        if (f.kind == Fault::StayRom || (f.kind == Fault::ComeBackAs && f.base == FWBASE::ROM))
             stayRom = true;
+        else if (f.kind == Fault::ComeBackAs)
+            becomes = f.base == FWBASE::PROGRAMMER ? ImageKind::Programmer
+                    : f.base == FWBASE::RDT        ? ImageKind::Rdt
+                                                   : ImageKind::Ftk;
+    }
     leaveRdt(s, now);
-    switch (image.kind) {
+    s.romPending = false;
+    switch (becomes) {
     case ImageKind::Programmer:
         s.rdt = RdtRun();  // the programmer starts the production information afresh
         s.fwBase = FWBASE::PROGRAMMER;
@@ -644,10 +668,9 @@ int32_t MID_UpdateFW(int32_t port, const char16_t* name, const char16_t* imagePa
         break;
     }
     s.version = image.version;
-    if (stayRom) {
-        s.fwBase = FWBASE::ROM;
-        s.version = d->desc.romVersion;
-    }
+    // A download that does not commit still answers with the new firmware until the disk is
+    // next re-linked (power cycle or find by port ID), which boots the ROM.
+    s.romPending = stayRom;
     ++s.powerCycles;
     reenumerate(*d, now, "UpdateFW", kind);
     if (faultFires(*d, Fault::Vanish, "UpdateFW", kind, nullptr))
@@ -710,6 +733,7 @@ int32_t MID_ToRecoveryMode(int32_t port, const char16_t* name, int32_t seconds)
     int32_t st = diskCommand(port, name, "ToRecoveryMode", &Timing::recovery, [](Disk& d, bool* changed) {
         int64_t now = nowMs();
         leaveRdt(d.state, now);
+        d.state.romPending = false;
         d.state.fwBase = FWBASE::ROM;
         d.state.version = d.desc.romVersion;
         reenumerate(d, now, "ToRecoveryMode");
@@ -756,6 +780,7 @@ int32_t MID_GetDiskInfoByPortID(int32_t port, DISKINFO* disk, int32_t seconds)
         int64_t now = nowMs();
         if (d->visible(now)) {
             status = MPSTATUS::SUCCESS;
+            relink(*d, now);
             if (!faultFires(*d, Fault::Fail, "GetDiskInfoByPortID", std::string(), &status)) {
                 copyDiskInfo(*d, now, disk);
                 if (port >= 0 && port < kMaxBenchDisks)
@@ -920,6 +945,7 @@ int32_t MID_PowerCtrl(int32_t port, const char16_t* name, int32_t kind)
             return int32_t(MPSTATUS::MID_CMDTYPE_ERR);
         if (kind == POWER_CTRL::POWER_OFFON)
             ++d.state.powerCycles;
+        relink(d, nowMs());
         reenumerate(d, nowMs(), "PowerCtrl");
         *changed = true;
         return int32_t(MPSTATUS::SUCCESS);
