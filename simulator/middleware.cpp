@@ -987,6 +987,14 @@ int32_t MID_DebugMPinfoHex(const char16_t* filePath)
     std::string path = filePath ? toUtf8(filePath) : std::string();
     std::string text;
     int32_t st = MPSTATUS::SUCCESS;
+    if (path.empty()) {
+        // No file: the disks report their own production information again.
+        Library& l = lib();
+        std::lock_guard<std::mutex> o(l.overrideMu);
+        l.hasOverride = false;
+        traceLine("MID_DebugMPinfoHex(file=) = 0x0000");
+        return st;
+    }
     if (!readFile(path, &text)) {
         st = MPSTATUS::MID_OPEN;
     } else {
