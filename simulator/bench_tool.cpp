@@ -104,7 +104,7 @@ bool textKey(const std::string& key)
 {
     static const std::set<std::string> keys = {"id", "cmd_type", "soc", "fw_base", "model", "serial", "fw_version",
                                                "rom_version", "eui64", "pci_vid", "pci_ssvid", "nand", "fail",
-                                               "vanish", "rename", "status", "image", "stay_rom", "report_fw_version", "base",
+                                               "vanish", "rename", "come_back_as", "status", "image", "type", "stay_rom", "report_fw_version", "base",
                                                "outcome", "result", "when"};
     size_t dot = key.rfind('.');
     return keys.count(dot == std::string::npos ? key : key.substr(dot + 1)) > 0;
@@ -114,6 +114,13 @@ Json valueOf(const std::string& key, const std::string& text)
 {
     if (text == "true" || text == "false")
         return Json::boolean(text == "true");
+    if (!text.empty() && (text[0] == '[' || text[0] == '{')) {
+        // A list or object written as JSON: grown_types=[242,999].
+        std::string error;
+        Json v = Json::parse(text, &error);
+        if (error.empty())
+            return v;
+    }
     if (!textKey(key) || key == "when") {
         int64_t v;
         bool digits = !text.empty() && text.find_first_not_of("-0123456789") == std::string::npos;
@@ -299,7 +306,11 @@ int main(int argc, char** argv)
         Bench bench = loadBench(path, &messages);
         for (const std::string& m : messages)
             std::fprintf(stderr, "%s\n", m.c_str());
-        std::printf("%s: %zu disk(s) attached, %zu problem(s)\n", path.c_str(), bench.disks.size(), messages.size());
+        // Oddities the description marks as meant are accepted, but named.
+        for (const std::string& w : bench.warnings)
+            std::fprintf(stderr, "warning: %s\n", w.c_str());
+        std::printf("%s: %zu disk(s) attached, %zu problem(s), %zu warning(s)\n", path.c_str(), bench.disks.size(),
+                    messages.size(), bench.warnings.size());
         return messages.empty() ? 0 : 1;
     }
     if (cmd == "reset") {
