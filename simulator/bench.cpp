@@ -87,20 +87,20 @@ const MpFieldInfo kMpFields[] = {
 // Reads {"member": value, ...} of production-information members; false with *error.
 bool readMpFields(const Json& obj, const std::string& where, std::vector<MpField>* out, std::string* error)
 {
-    for (const Json::Member& m : obj.members()) {
-        if (m.first == "comment")
+    for (const auto& m : obj.items()) {
+        if (m.key() == "comment")
             continue;
         MpField f;
-        if (!mpFieldNamed(m.first, &f)) {
-            *error = where + ": unknown production-information member \"" + m.first + "\"";
+        if (!mpFieldNamed(m.key(), &f)) {
+            *error = where + ": unknown production-information member \"" + m.key() + "\"";
             return false;
         }
         int64_t hi = f.size >= 4 ? int64_t(0xFFFFFFFF) : (int64_t(1) << (8 * f.size)) - 1;
-        if (!m.second.isInteger() || m.second.asInt() < 0 || m.second.asInt() > hi) {
-            *error = where + ": \"" + m.first + "\" must be a whole number from 0 to " + std::to_string(hi);
+        if (!isInteger(m.value()) || asInteger(m.value()) < 0 || asInteger(m.value()) > hi) {
+            *error = where + ": \"" + m.key() + "\" must be a whole number from 0 to " + std::to_string(hi);
             return false;
         }
-        f.value = m.second.asInt();
+        f.value = asInteger(m.value());
         out->push_back(f);
     }
     return true;
@@ -115,7 +115,7 @@ public:
     const Json* get(const char* key)
     {
         used_.insert(key);
-        return obj_.find(key);
+        return member(obj_, key);
     }
 
     bool integer(const char* key, int64_t lo, int64_t hi, int64_t* out)
@@ -124,9 +124,9 @@ public:
         if (!v)
             return true;
         int64_t n;
-        if (v->isInteger()) {
-            n = v->asInt();
-        } else if (v->isString() && parseInt(v->asString(), &n)) {
+        if (isInteger(*v)) {
+            n = asInteger(*v);
+        } else if (v->is_string() && parseInt(v->get<std::string>(), &n)) {
         } else {
             return fail(key, "must be a whole number");
         }
@@ -150,11 +150,11 @@ public:
         const Json* v = get(key);
         if (!v)
             return true;
-        if (!v->isNumber())
-            return fail(key, "must be a number");
-        if (v->asDouble() < lo || v->asDouble() > hi)
+        if (!isFiniteNumber(*v))
+            return fail(key, "must be a finite number");
+        if (v->get<double>() < lo || v->get<double>() > hi)
             return fail(key, "must be between " + fmt(lo) + " and " + fmt(hi));
-        *out = v->asDouble();
+        *out = v->get<double>();
         return true;
     }
 
@@ -163,9 +163,9 @@ public:
         const Json* v = get(key);
         if (!v)
             return true;
-        if (!v->isString())
+        if (!v->is_string())
             return fail(key, "must be a text in double quotes");
-        *out = v->asString();
+        *out = v->get<std::string>();
         return true;
     }
 
@@ -176,12 +176,12 @@ public:
         if (!v)
             return true;
         int64_t n;
-        if (v->isInteger())
-            n = v->asInt();
-        else if (!v->isString() || !parseInt(v->asString(), &n, true))
-            return fail(key, "must be a hexadecimal number such as \"1F3A\"");
+        if (isInteger(*v))
+            n = asInteger(*v);
+        else if (!v->is_string() || !parseInt(v->get<std::string>(), &n, true))
+            return fail(key, "must be a hexadecimal number from 0 to FFFFFFFF such as \"1F3A\"");
         if (n < 0 || n > 0xFFFFFFFFll)
-            return fail(key, "is out of range");
+            return fail(key, "must be a hexadecimal number from 0 to FFFFFFFF such as \"1F3A\"");
         *out = uint32_t(n);
         return true;
     }
@@ -192,7 +192,7 @@ public:
         *out = nullptr;
         if (!v)
             return true;
-        if (!v->isObject())
+        if (!v->is_object())
             return fail(key, "must be an object { ... }");
         *out = v;
         return true;
@@ -201,11 +201,11 @@ public:
     // Names the first member that nobody asked for.
     bool noUnknown()
     {
-        for (const Json::Member& m : obj_.members()) {
-            if (m.first == "comment")
+        for (const auto& m : obj_.items()) {
+            if (m.key() == "comment")
                 continue;
-            if (!used_.count(m.first)) {
-                error_ = where_ + ": unknown key \"" + m.first + "\"";
+            if (!used_.count(m.key())) {
+                error_ = where_ + ": unknown key \"" + m.key() + "\"";
                 return false;
             }
         }
@@ -239,15 +239,15 @@ private:
 // Members of defaults that an entry overrides; objects are merged member by member.
 Json mergeOver(const Json& defaults, const Json& entry)
 {
-    if (!defaults.isObject() || !entry.isObject())
+    if (!defaults.is_object() || !entry.is_object())
         return entry;
     Json out = defaults;
-    for (const Json::Member& m : entry.members()) {
-        const Json* d = out.find(m.first);
-        if (d && d->isObject() && m.second.isObject())
-            out.set(m.first, mergeOver(*d, m.second));
+    for (const auto& m : entry.items()) {
+        const Json* d = member(out, m.key());
+        if (d && d->is_object() && m.value().is_object())
+            out[m.key()] = mergeOver(*d, m.value());
         else
-            out.set(m.first, m.second);
+            out[m.key()] = m.value();
     }
     return out;
 }
@@ -276,7 +276,7 @@ bool nandBytes(const std::string& text, std::vector<uint8_t>* id)
 bool readGeometry(const Json& g, bool meant, Geometry* geo, std::string* error, std::vector<std::string>* warnings)
 {
     ObjectReader r(g, "geometry");
-    bool explicitCh = g.find("channels") != nullptr, explicitCe = g.find("ces") != nullptr;
+    bool explicitCh = member(g, "channels") != nullptr, explicitCe = member(g, "ces") != nullptr;
     bool ok = r.integer("channels", 1, 8, &geo->channels) && r.integer("ces", 1, 8, &geo->ces)
               && r.integer("luns", 1, 4, &geo->luns) && r.integer("planes", 1, 4, &geo->planes)
               && r.integer("blocks", 16, 8192, &geo->blocks) && r.integer("pages", 1, 65535, &geo->pages)
@@ -290,24 +290,24 @@ bool readGeometry(const Json& g, bool meant, Geometry* geo, std::string* error, 
     }
     geo->populated.clear();
     if (pop) {
-        if (!pop->isArray() || pop->items().empty()) {
+        if (!pop->is_array() || pop->empty()) {
             *error = "geometry: \"populated\" must be a list of positions such as \"CH0_CE1\"";
             return false;
         }
         std::map<int, std::set<int>> byChannel;
-        for (const Json& p : pop->items()) {
+        for (const Json& p : *pop) {
             int c, e;
-            if (!p.isString() || !parsePosition(p.asString(), &c, &e)) {
+            if (!p.is_string() || !parsePosition(p.get<std::string>(), &c, &e)) {
                 *error = "geometry: \"populated\" holds an entry that is not a position such as \"CH0_CE1\"";
                 return false;
             }
             if (c < 0 || c >= geo->maxCH || e < 0 || e >= geo->maxCE) {
-                *error = "impossible geometry: position " + p.asString() + " lies outside max_ch x max_ce ("
+                *error = "impossible geometry: position " + p.get<std::string>() + " lies outside max_ch x max_ce ("
                          + std::to_string(geo->maxCH) + " x " + std::to_string(geo->maxCE) + ")";
                 return false;
             }
             if (!byChannel[c].insert(e).second) {
-                *error = "geometry: position " + p.asString() + " is listed twice";
+                *error = "geometry: position " + p.get<std::string>() + " is listed twice";
                 return false;
             }
         }
@@ -430,7 +430,7 @@ std::string canonicalOperation(const std::string& name)
 
 bool faultFromJson(const Json& fault, Fault* out, std::string* error)
 {
-    if (!fault.isObject()) {
+    if (!fault.is_object()) {
         *error = "a fault must be an object { ... }";
         return false;
     }
@@ -454,12 +454,12 @@ bool faultFromJson(const Json& fault, Fault* out, std::string* error)
         const Json* w = r.get("when");
         if (!w)
             return true;
-        if (w->isString() && lower(w->asString()) == "always")
+        if (w->is_string() && lower(w->get<std::string>()) == "always")
             f.when = 0;
-        else if (w->isString() && lower(w->asString()) == "once")
+        else if (w->is_string() && lower(w->get<std::string>()) == "once")
             f.when = 1;
-        else if (w->isInteger() && w->asInt() >= 1 && w->asInt() <= 1000000)
-            f.when = int(w->asInt());
+        else if (isInteger(*w) && asInteger(*w) >= 1 && asInteger(*w) <= 1000000)
+            f.when = int(asInteger(*w));
         else
             return r.fail("when", "must be \"always\", \"once\" or the number of the call that fails (1, 2, ...)");
         return true;
@@ -467,7 +467,7 @@ bool faultFromJson(const Json& fault, Fault* out, std::string* error)
     auto readImage = [&](const Json* v, const char* key) -> bool {
         if (!v)
             return true;
-        std::string img = v->isString() ? lower(v->asString()) : std::string();
+        std::string img = v->is_string() ? lower(v->get<std::string>()) : std::string();
         if (img == "any")
             img.clear();
         else if (img != "programmer" && img != "rdt" && img != "ftk")
@@ -477,14 +477,14 @@ bool faultFromJson(const Json& fault, Fault* out, std::string* error)
     };
     auto readBase = [&]() -> bool {
         const Json* b = r.get("base");
-        if (b && (!b->isString() || !parseFwBase(b->asString(), &f.base)))
+        if (b && (!b->is_string() || !parseFwBase(b->get<std::string>(), &f.base)))
             return r.fail("base", "must be \"ROM\", \"PROGRAMMER\", \"RDT\" or \"FTK\"");
         return true;
     };
     bool ok = true;
     if (comeBack) {
         f.kind = Fault::ComeBackAs;
-        if (!comeBack->isString() || !parseFwBase(comeBack->asString(), &f.base)) {
+        if (!comeBack->is_string() || !parseFwBase(comeBack->get<std::string>(), &f.base)) {
             *error = "fault: \"come_back_as\" must be \"ROM\", \"PROGRAMMER\", \"RDT\" or \"FTK\"";
             return false;
         }
@@ -492,7 +492,7 @@ bool faultFromJson(const Json& fault, Fault* out, std::string* error)
     } else if (rename) {
         // Only the operations after which a disk re-enumerates can bring it back under a new name.
         f.kind = Fault::Rename;
-        f.op = rename->isString() ? canonicalOperation(rename->asString()) : std::string();
+        f.op = rename->is_string() ? canonicalOperation(rename->get<std::string>()) : std::string();
         if (f.op != "UpdateFW" && f.op != "PowerCtrl" && f.op != "ToRecoveryMode") {
             *error = "fault: \"rename\" must name UpdateFW, PowerCtrl or ToRecoveryMode";
             return false;
@@ -503,7 +503,7 @@ bool faultFromJson(const Json& fault, Fault* out, std::string* error)
     } else if (fail || vanish) {
         const Json* opv = fail ? fail : vanish;
         f.kind = fail ? Fault::Fail : Fault::Vanish;
-        f.op = opv->isString() ? canonicalOperation(opv->asString()) : std::string();
+        f.op = opv->is_string() ? canonicalOperation(opv->get<std::string>()) : std::string();
         if (f.op.empty()) {
             std::string names;
             for (const std::string& n : faultOperations())
@@ -517,10 +517,10 @@ bool faultFromJson(const Json& fault, Fault* out, std::string* error)
         if (fail) {
             if (const Json* st = r.get("status")) {
                 bool read = false;
-                if (st->isString())
-                    read = parseStatus(st->asString(), &f.status);
-                else if (st->isInteger() && st->asInt() >= 0 && st->asInt() <= 0xFFFF) {
-                    f.status = int32_t(st->asInt());
+                if (st->is_string())
+                    read = parseStatus(st->get<std::string>(), &f.status);
+                else if (isInteger(*st) && asInteger(*st) >= 0 && asInteger(*st) <= 0xFFFF) {
+                    f.status = int32_t(asInteger(*st));
                     read = true;
                 }
                 if (!read)
@@ -532,7 +532,7 @@ bool faultFromJson(const Json& fault, Fault* out, std::string* error)
             ok = readImage(r.get("image"), "image");
     } else if (mp) {
         f.kind = Fault::MpInfo;
-        if (!mp->isObject()) {
+        if (!mp->is_object()) {
             *error = "fault: \"mpinfo\" must be an object such as {\"opencarderrcode\": 68, \"aging_err_code\": 6}";
             return false;
         }
@@ -541,8 +541,8 @@ bool faultFromJson(const Json& fault, Fault* out, std::string* error)
         ok = readBase();
     } else if (stay) {
         f.kind = Fault::StayRom;
-        if (stay->isBool()) {
-            if (!stay->asBool()) {
+        if (stay->is_boolean()) {
+            if (!stay->get<bool>()) {
                 *error = "fault: \"stay_rom\" must be true or an image kind";
                 return false;
             }
@@ -551,17 +551,17 @@ bool faultFromJson(const Json& fault, Fault* out, std::string* error)
         }
     } else if (size) {
         f.kind = Fault::ReportSize;
-        if (!size->isInteger() || size->asInt() < 0 || size->asInt() > 1000000)
+        if (!isInteger(*size) || asInteger(*size) < 0 || asInteger(*size) > 1000000)
             ok = r.fail("report_size", "must be a size in GB");
         else
-            f.reportSize = int(size->asInt());
+            f.reportSize = int(asInteger(*size));
         ok = ok && readBase();
     } else {
         f.kind = Fault::ReportFwVersion;
-        if (!version->isString())
+        if (!version->is_string())
             ok = r.fail("report_fw_version", "must be a text");
         else
-            f.reportFwVersion = version->asString();
+            f.reportFwVersion = version->get<std::string>();
         ok = ok && readBase();
     }
     if (ok)
@@ -572,7 +572,7 @@ bool faultFromJson(const Json& fault, Fault* out, std::string* error)
     }
     Json canonical = fault;
     canonical.erase("comment");
-    f.key = canonical.dump(-1);
+    f.key = canonical.dump();
     *out = f;
     return true;
 }
@@ -583,13 +583,13 @@ bool diskFromJson(const Json& disk, const std::string& where, DiskDesc* out, std
     std::vector<std::string> ignoredWarnings;
     if (!warnings)
         warnings = &ignoredWarnings;
-    if (!disk.isObject()) {
+    if (!disk.is_object()) {
         *error = where + ": a disk must be an object { ... }";
         return false;
     }
     ObjectReader r(disk, where);
     DiskDesc d;
-    if (!disk.find("port_id")) {
+    if (!member(disk, "port_id")) {
         *error = where + ": the required key \"port_id\" is missing";
         return false;
     }
@@ -601,9 +601,9 @@ bool diskFromJson(const Json& disk, const std::string& where, DiskDesc* out, std
         ok = r.fail("cmd_type", "must be \"USB_ASM\", \"USB_JMI\" or \"NVM\"");
     if (ok) {
         if (const Json* soc = r.get("soc")) {
-            if (soc->isInteger() && soc->asInt() > 0 && soc->asInt() <= 0xFFFF)
-                d.socId = int(soc->asInt());
-            else if (!soc->isString() || !parseSoc(soc->asString(), &d.socId))
+            if (isInteger(*soc) && asInteger(*soc) > 0 && asInteger(*soc) <= 0xFFFF)
+                d.socId = int(asInteger(*soc));
+            else if (!soc->is_string() || !parseSoc(soc->get<std::string>(), &d.socId))
                 ok = r.fail("soc", "must be \"0x7110\", \"0x7120\", \"0x7130\" or a project name");
         }
     }
@@ -614,10 +614,10 @@ bool diskFromJson(const Json& disk, const std::string& where, DiskDesc* out, std
         ok = r.fail("fw_base", "must be \"ROM\", \"PROGRAMMER\", \"RDT\" or \"FTK\"");
     if (ok) {
         if (const Json* m = r.get("meant")) {
-            if (!m->isBool())
+            if (!m->is_boolean())
                 ok = r.fail("meant", "must be true or false");
             else
-                d.meant = m->asBool();
+                d.meant = m->get<bool>();
         }
     }
     ok = ok && r.text("model", &d.model) && r.text("serial", &d.serial) && r.text("fw_version", &d.fwVersion)
@@ -664,11 +664,11 @@ bool diskFromJson(const Json& disk, const std::string& where, DiskDesc* out, std
     if (!section("nand_at", &sub))
         return false;
     if (sub) {
-        for (const Json::Member& m : sub->members()) {
+        for (const auto& m : sub->items()) {
             int c, e;
             std::vector<uint8_t> id;
-            if (!parsePosition(m.first, &c, &e) || c < 0 || e < 0 || c > 7 || e > 7 || !m.second.isString()
-                || !nandBytes(m.second.asString(), &id)) {
+            if (!parsePosition(m.key(), &c, &e) || c < 0 || e < 0 || c > 7 || e > 7 || !m.value().is_string()
+                || !nandBytes(m.value().get<std::string>(), &id)) {
                 *error = where + ": \"nand_at\" must map positions such as \"CH1_CE0\" to part names or ID bytes";
                 return false;
             }
@@ -725,10 +725,10 @@ bool diskFromJson(const Json& disk, const std::string& where, DiskDesc* out, std
         }
         if (good) {
             if (const Json* p = rr.get("present")) {
-                if (!p->isBool())
+                if (!p->is_boolean())
                     good = rr.fail("present", "must be true or false");
                 else
-                    d.ddr.present = p->asBool() ? 1 : 0;
+                    d.ddr.present = p->get<bool>() ? 1 : 0;
             }
         }
         if (good && (d.ddr.lanes < 1 || d.ddr.lanes > 8)) {
@@ -758,16 +758,16 @@ bool diskFromJson(const Json& disk, const std::string& where, DiskDesc* out, std
     if (!section("smart", &sub))
         return false;
     if (sub) {
-        for (const Json::Member& m : sub->members()) {
-            if (!smartFieldKnown(m.first)) {
-                *error = where + ": smart: unknown health-log field \"" + m.first + "\"";
+        for (const auto& m : sub->items()) {
+            if (!smartFieldKnown(m.key())) {
+                *error = where + ": smart: unknown health-log field \"" + m.key() + "\"";
                 return false;
             }
-            if (!m.second.isInteger()) {
-                *error = where + ": smart: \"" + m.first + "\" must be a whole number";
+            if (!isInteger(m.value())) {
+                *error = where + ": smart: \"" + m.key() + "\" must be a whole number";
                 return false;
             }
-            d.smart.emplace_back(m.first, m.second.asInt());
+            d.smart.emplace_back(m.key(), asInteger(m.value()));
         }
     }
     if (!section("mpinfo", &sub))
@@ -776,27 +776,27 @@ bool diskFromJson(const Json& disk, const std::string& where, DiskDesc* out, std
         return false;
     if (ok) {
         if (const Json* types = r.get("grown_types")) {
-            bool good = types->isArray();
+            bool good = types->is_array();
             if (good)
-                for (const Json& t : types->items())
-                    good = good && t.isInteger() && t.asInt() >= INT32_MIN && t.asInt() <= INT32_MAX;
+                for (const Json& t : *types)
+                    good = good && isInteger(t) && asInteger(t) >= INT32_MIN && asInteger(t) <= INT32_MAX;
             if (!good)
                 ok = r.fail("grown_types", "must be a list of whole numbers such as [0, 242, 999]");
             else
-                for (const Json& t : types->items())
-                    d.grownTypes.push_back(int(t.asInt()));
+                for (const Json& t : *types)
+                    d.grownTypes.push_back(int(asInteger(t)));
         }
     }
     ok = ok && r.integer("grown_origin_spbid", INT32_MIN, INT32_MAX, &d.grownOriginSpb);
     if (ok) {
         if (const Json* faults = r.get("faults")) {
-            if (!faults->isArray()) {
+            if (!faults->is_array()) {
                 ok = r.fail("faults", "must be a list [ ... ]");
             } else {
-                for (size_t i = 0; i < faults->items().size(); ++i) {
+                for (size_t i = 0; i < faults->size(); ++i) {
                     Fault f;
                     std::string ferr;
-                    if (!faultFromJson(faults->items()[i], &f, &ferr)) {
+                    if (!faultFromJson((*faults)[i], &f, &ferr)) {
                         *error = where + ": faults[" + std::to_string(i) + "]: " + ferr;
                         return false;
                     }
@@ -875,7 +875,7 @@ Bench benchFromJson(const Json& doc, const std::string& path, std::vector<std::s
     Bench bench;
     bench.path = path;
     auto say = [&](const std::string& m) { messages->push_back(path + ": " + m); };
-    if (!doc.isObject()) {
+    if (!doc.is_object()) {
         say("the bench must be a JSON object { ... }; no disks attached");
         return bench;
     }
@@ -901,28 +901,28 @@ Bench benchFromJson(const Json& doc, const std::string& path, std::vector<std::s
     }
     Json defaults = Json::object();
     if (const Json* d = top.get("defaults")) {
-        if (!d->isObject())
+        if (!d->is_object())
             say("\"defaults\" must be an object { ... }; ignored");
-        else if (d->find("port_id") || d->find("id"))
+        else if (member(*d, "port_id") || member(*d, "id"))
             say("\"defaults\" may not hold \"port_id\" or \"id\"; ignored");
         else
             defaults = *d;
     }
     const Json* disks = top.get("disks");
-    for (const Json::Member& m : doc.members()) {
-        if (m.first != "comment" && m.first != "time_scale" && m.first != "timing" && m.first != "defaults"
-            && m.first != "disks")
-            say("unknown key \"" + m.first + "\" at the top level; ignored");
+    for (const auto& m : doc.items()) {
+        if (m.key() != "comment" && m.key() != "time_scale" && m.key() != "timing" && m.key() != "defaults"
+            && m.key() != "disks")
+            say("unknown key \"" + m.key() + "\" at the top level; ignored");
     }
     if (!disks) {
         say("the required key \"disks\" is missing; no disks attached");
         return bench;
     }
-    if (!disks->isArray()) {
+    if (!disks->is_array()) {
         say("\"disks\" must be a list [ ... ]; no disks attached");
         return bench;
     }
-    size_t n = disks->items().size();
+    size_t n = disks->size();
     if (n > size_t(kMaxBenchDisks))
         say("the bench lists " + std::to_string(n) + " disks, more than the " + std::to_string(kMaxBenchDisks)
             + " a scan can report; only the first " + std::to_string(kMaxBenchDisks) + " are attached");
@@ -930,10 +930,10 @@ Bench benchFromJson(const Json& doc, const std::string& path, std::vector<std::s
     std::set<std::string> ids;
     for (size_t i = 0; i < n && i < size_t(kMaxBenchDisks); ++i) {
         std::string where = "disks[" + std::to_string(i) + "]";
-        const Json& entry = disks->items()[i];
+        const Json& entry = (*disks)[i];
         DiskDesc desc;
         std::string error;
-        if (!entry.isObject()) {
+        if (!entry.is_object()) {
             say(where + ": a disk must be an object { ... }; disk skipped");
             continue;
         }
@@ -967,7 +967,7 @@ Bench loadBench(const std::string& path, std::vector<std::string>* messages)
         return b;
     }
     std::string error;
-    Json doc = Json::parse(text, &error);
+    Json doc = parseJson(text, &error);
     if (!error.empty()) {
         messages->push_back(path + ": not valid JSON (" + error + "); no disks attached");
         Bench b;

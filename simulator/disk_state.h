@@ -41,7 +41,8 @@ struct DiskState {
     std::map<std::string, int> faultCalls;  // fault key -> calls counted
 
     Json toJson() const;
-    static bool fromJson(const Json& j, DiskState* out);
+    // False with *error naming the member that does not read.
+    static bool fromJson(const Json& j, DiskState* out, std::string* error);
 };
 
 // The state file: entries by disk id. Reads and writes take an advisory lock on a lock file
@@ -51,9 +52,13 @@ public:
     explicit StateFile(std::string path) : path_(std::move(path)) {}
     const std::string& path() const { return path_; }
 
-    // All entries; an unreadable or missing file gives none.
+    // All entries; a missing file gives none. A file that does not read gives none, false and
+    // *error naming the file and the member.
+    bool load(std::map<std::string, DiskState>* states, std::string* error) const;
+    // All entries, or none when the file does not read.
     std::map<std::string, DiskState> load() const;
-    // Replaces (or, with state null, removes) one entry, keeping the others.
+    // Replaces (or, with state null, removes) one entry, keeping the others; refuses to touch a
+    // file that does not read.
     bool save(const std::string& id, const DiskState* state) const;
     // Removes every entry.
     bool clear() const;

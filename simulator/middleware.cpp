@@ -306,7 +306,7 @@ void reloadLocked()
     Bench bench;
     if (readable) {
         std::string error;
-        Json doc = Json::parse(text, &error);
+        Json doc = parseJson(text, &error);
         if (!error.empty())
             messages.push_back(path + ": not valid JSON (" + error + "); no disks attached");
         else
@@ -314,7 +314,18 @@ void reloadLocked()
     } else {
         messages.push_back(path + ": cannot read the bench file; no disks attached");
     }
-    // Messages once per change of the file, not at every scan.
+    StateFile store(l.statePath);
+    std::map<std::string, DiskState> states;
+    std::string stateError, stateText;
+    if (!store.load(&states, &stateError)) {
+        // The disks' state cannot be known: attach none rather than guess, and leave the file
+        // for a person to mend or reset.
+        messages.push_back(stateError + "; no disks attached (zentrova-bench reset starts afresh)");
+        bench.disks.clear();
+        readFile(l.statePath, &stateText);
+    }
+    // Messages once per change of the files, not at every scan.
+    text += stateText;
     if (!l.loaded || text != l.lastBenchText)
         for (const std::string& m : messages)
             say(m);
@@ -324,8 +335,6 @@ void reloadLocked()
     l.everLoaded = true;
     ++l.generation;
 
-    StateFile store(l.statePath);
-    std::map<std::string, DiskState> states = store.load();
     for (const auto& s : states)
         if (s.second.index >= l.nextIndex.load())
             l.nextIndex = s.second.index + 1;
