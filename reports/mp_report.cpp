@@ -271,11 +271,13 @@ bool WriteReport(const MpReportInput& input, QString* error)
     if (!ExpandMpReportTemplate(templ, tokens, &name, error))
         return false;
 
-    // Templates are written with "\" between folders.
+    // Templates are written with "\" between folders. No log folder means the program folder,
+    // as for the debug log, never the root of the file system.
     const QString relative = Platform::toPath(name);
     const int cut = relative.lastIndexOf(QLatin1Char('/'));
-    const QString folder = input.Log_Folder + QLatin1Char('/') + (cut < 0 ? QString() : relative.left(cut));
-    const QString file = input.Log_Folder + QLatin1Char('/') + relative;
+    const QString logFolder = input.Log_Folder.isEmpty() ? Platform::programFolder() : input.Log_Folder;
+    const QString folder = logFolder + QLatin1Char('/') + (cut < 0 ? QString() : relative.left(cut));
+    const QString file = logFolder + QLatin1Char('/') + relative;
     if (!QDir().mkpath(folder)) {
         *error = QStringLiteral("cannot create folder %1").arg(folder);
         return false;

@@ -201,6 +201,14 @@ TEST_F(MpReport, PerDiskNameKeepsDailyCycleTextAndRegularizesTheSerial)
     EXPECT_FALSE(QFile::exists(cycleFile()));
 }
 
+TEST_F(MpReport, WithoutALogFolderTheReportGoesToTheProgramFolder)
+{
+    MpReportInput input = WithDisks(Input(MPREPORT::TXT_1Drv_Format05, STATE::OpenCard, 3, "R\\[SN].txt"));
+    input.Log_Folder.clear();
+    AutoSave_MP_Report(input);
+    EXPECT_TRUE(QFile::exists(dir.filePath("R/ZT0003.txt")));
+}
+
 struct FailureCase {
     const char* name;
     int kind;
