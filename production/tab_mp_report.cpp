@@ -9,14 +9,7 @@ namespace TAB_Mp {
 
 MpReportInput MpReportInputOf(MainWindow& w, int iIndex)
 {
-    MpReportInput input;
-    input.iIndex = iIndex;
-    input.Thread_State = ProgramInfo.Thread_State;
-    Struct_Copy(input.Config, w.ProductConfig);
-    input.Log_Folder = ProgramInfo.Log_Folder;
-    input.FW_Folder = ProgramInfo.FW_Folder;
-    input.MAC = ProgramInfo.MAC;
-    input.InitTime = ProgramInfo.InitTime;
+    MpReportInput input = MpReportInputOfStation(iIndex, ProgramInfo.Thread_State, w.ProductConfig);
     State* s = GetState(w);
     for (int port = 0; port < MaxPorts; ++port) {
         MpReportPort& p = input.Ports[size_t(port)];

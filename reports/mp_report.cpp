@@ -373,6 +373,19 @@ QString GetDailyMpCycle()
     return cycle;
 }
 
+MpReportInput MpReportInputOfStation(int iIndex, int state, const PRODUCTIONCONFIG& config)
+{
+    MpReportInput input;
+    input.iIndex = iIndex;
+    input.Thread_State = state;
+    Struct_Copy(input.Config, config);
+    input.Log_Folder = ProgramInfo.Log_Folder;
+    input.FW_Folder = ProgramInfo.FW_Folder;
+    input.MAC = ProgramInfo.MAC;
+    input.InitTime = ProgramInfo.InitTime;
+    return input;
+}
+
 void AutoSave_MP_Report(const MpReportInput& input)
 {
     if (input.Config.autosave_mp_report == MPREPORT::NO_OUTPUT || !Reportable(input.Thread_State))

@@ -41,6 +41,11 @@ struct MpReportInput {
     std::function<QDateTime()> Clock;
 };
 
+// A record for slot iIndex (or 255) of a run in `state` with the loaded configuration, the
+// station's log and firmware folders, MAC and start time taken from ProgramInfo; the ports are
+// left for the caller (all NO_ITEM). Callable on a worker's thread: a run never loads a configuration.
+MpReportInput MpReportInputOfStation(int iIndex, int state, const PRODUCTIONCONFIG& config);
+
 // Writes the report of the disk in slot iIndex (0 to 7), or the run report when iIndex is 255.
 // Never fails towards its caller: a failure ends that one report with one log line.
 void AutoSave_MP_Report(const MpReportInput& input);

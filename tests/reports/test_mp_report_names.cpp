@@ -221,3 +221,30 @@ TEST_F(DailyCycle, EightThreadsGetEightDistinctNumbers)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MpReportInputOfStation, TakesTheStationsFoldersAndIdentity)
+{
+    ProgramInfo.Log_Folder = QStringLiteral("/tmp/logs");
+    ProgramInfo.FW_Folder = QStringLiteral("FW\\Pkg");
+    ProgramInfo.MAC = QStringLiteral("001122334455");
+    ProgramInfo.InitTime = QStringLiteral("101010");
+    PRODUCTIONCONFIG config{};
+    config.autosave_mp_report = MPREPORT::TXT_1Drv_Format05;
+    SetConfigText(config.work_order, QStringLiteral("W1"));
+    const MpReportInput input = MpReportInputOfStation(4, STATE::DoRDT, config);
+    ProgramInfo.reset();
+    EXPECT_EQ(input.iIndex, 4);
+    EXPECT_EQ(input.Thread_State, int(STATE::DoRDT));
+    EXPECT_EQ(input.Config.autosave_mp_report, int(MPREPORT::TXT_1Drv_Format05));
+    EXPECT_EQ(ConfigText(input.Config.work_order), QStringLiteral("W1"));
+    EXPECT_EQ(input.Log_Folder, QStringLiteral("/tmp/logs"));
+    EXPECT_EQ(input.FW_Folder, QStringLiteral("FW\\Pkg"));
+    EXPECT_EQ(input.MAC, QStringLiteral("001122334455"));
+    EXPECT_EQ(input.InitTime, QStringLiteral("101010"));
+    for (const MpReportPort& port : input.Ports)
+        EXPECT_EQ(port.ThreadResult, int(MPSTATUS::NO_ITEM));
+}
+
+}  // namespace
