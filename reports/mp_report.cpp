@@ -28,9 +28,14 @@ struct FieldText {
 };
 
 const FieldText Fields[FieldCount] = {
-    {"Port", nullptr, 4},        {"Model", "Model", 40},   {"SN", "SN", 20},
-    {"FWver", "FWVer", 8},       {"DateTime", "DateTime", 22}, {"State", "State", 25},
-    {"ErrCode", "ErrCode", 8},   {"Result", "Result", 0},
+    {"Port", nullptr, 4},
+    {"Model", "Model", 40},
+    {"SN", "SN", 20},
+    {"FWver", "FWVer", 8},
+    {"DateTime", "DateTime", 22},
+    {"State", "State", 25},
+    {"ErrCode", "ErrCode", 8},
+    {"Result", "Result", 0},
 };
 
 enum class Op {
