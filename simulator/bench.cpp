@@ -394,6 +394,11 @@ bool diskFromJson(const Json& disk, const std::string& where, DiskDesc* out, std
         }
     }
     ok = ok && r.integer("grown_origin_spbid", INT32_MIN, INT32_MAX, &d.grownOriginSpb);
+    if (ok && member(disk, "grown_count")) {
+        int64_t n = 0;
+        ok = r.integer("grown_count", int64_t(INT32_MIN), int64_t(INT32_MAX), &n);
+        d.grownCount = int(n);
+    }
     if (ok) {
         if (const Json* faults = r.get("faults")) {
             if (!faults->is_array()) {
@@ -434,20 +439,33 @@ bool diskFromJson(const Json& disk, const std::string& where, DiskDesc* out, std
         odd.push_back("defect list overflow: " + what + " (meant)");
     }
     // Counts the views refuse: a broken disk may report them.
+    // Counts the views refuse or bound: a broken disk may report them.
+    struct Bound {
+        const char* name;
+        int64_t lo, hi;
+    };
+    static const Bound kBounds[] = {{"chcnts", 1, 16}, {"cecnts", 1, 16}, {"luncnts", 1, 16}, {"maxCH", 1, 8},
+                                    {"maxCE", 1, 8}, {"ddr_failed_cnt", 0, 100}};
+    auto hostile = [&](const std::string& what) {
+        if (!d.meant) {
+            *error = where + ": hostile count: " + what + " (mark the disk \"meant\": true to describe such a disk)";
+            return false;
+        }
+        odd.push_back("hostile count: " + what + " (meant)");
+        return true;
+    };
     for (const MpField& f : d.mpinfo) {
-        for (const char* name : {"chcnts", "cecnts", "luncnts"}) {
+        for (const Bound& b : kBounds) {
             MpField known;
-            if (mpFieldNamed(name, &known) && known.offset == f.offset && (f.value == 0 || f.value > 16)) {
-                std::string what = std::string("hostile count: mpinfo.") + name + " " + std::to_string(f.value)
-                                   + " outside 1 to 16";
-                if (!d.meant) {
-                    *error = where + ": " + what + " (mark the disk \"meant\": true to describe such a disk)";
-                    return false;
-                }
-                odd.push_back(what + " (meant)");
-            }
+            if (mpFieldNamed(b.name, &known) && known.offset == f.offset && (f.value < b.lo || f.value > b.hi)
+                && !hostile(std::string("mpinfo.") + b.name + " " + std::to_string(f.value) + " outside "
+                            + std::to_string(b.lo) + " to " + std::to_string(b.hi)))
+                return false;
         }
     }
+    if (d.grownCount != -1 && (d.grownCount < 0 || d.grownCount > MPGROWNDEFECT_MAX)
+        && !hostile("grown_count " + std::to_string(d.grownCount) + " outside 0 to " + std::to_string(MPGROWNDEFECT_MAX)))
+        return false;
     for (const std::string& w : odd)
         warnings->push_back(where + ": " + w);
     if (int64_t(factoryMaxPerDie) + d.rdt.defects + d.srbBlocks >= int64_t(g.blocks) * g.planes / 2) {

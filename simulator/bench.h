@@ -119,6 +119,7 @@ struct DiskDesc {
     std::vector<MpField> mpinfo;  // members the production information reports as given
     std::vector<int> grownTypes;  // kinds of the listed grown defects, in turn (empty: mixed)
     int grownOriginSpb = 65535;   // origin super block of the listed grown defects
+    int grownCount = -1;          // Count the grown-defect list reports (-1: the defects listed)
     // Oddities the description means (a broken disk's report): without this they are refused.
     bool meant = false;
     std::vector<Fault> faults;

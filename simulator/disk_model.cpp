@@ -555,7 +555,10 @@ void buildGrownDefects(const DiskDesc& desc, const DiskState& state, MPGROWNDEFE
     static const int kTypes[] = {0, 1, 2, 16, 17, 18, 32, 33, 34, 35, 36, 37, 240, 241};
     const Geometry& g = desc.geometry;
     int n = grownDefectCount(desc, state);
-    list->Count = n;
+    // A broken disk may report a count the list cannot hold; the entries stay within the list.
+    list->Count = desc.grownCount != -1 ? desc.grownCount : n;
+    if (desc.grownCount != -1)
+        n = std::max(0, std::min(MPGROWNDEFECT_MAX, desc.grownCount));
     for (int k = 0; k < n; ++k) {
         int index = state.grownCleared + k;  // defects found later follow those cleaned
         Rng rng(fnv1a(desc.id + "#grown" + std::to_string(index)));

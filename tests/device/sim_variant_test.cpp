@@ -98,6 +98,10 @@ TEST_F(SimVariants, EachVariantShowsInTheRecordsTheViewsRead)
              EXPECT_EQ(r.info.maxCH, 255);
              EXPECT_EQ(r.disk.MpInfo.cecnts, 200) << "the scan reports the same record";
          }},
+        {"hostile grown-defect count", R"({"port_id": 1, "fw_base": "FTK", "meant": true, "grown_count": 1000})",
+         [](const Records& r) { EXPECT_EQ(r.grown->Count, 1000); }},
+        {"negative grown-defect count", R"({"port_id": 1, "fw_base": "FTK", "meant": true, "grown_count": -5})",
+         [](const Records& r) { EXPECT_EQ(r.grown->Count, -5); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -117,6 +121,8 @@ TEST_F(SimVariants, CheckRefusesOddDisksUnlessMeantAndThenWarns)
         {"defect list overflow", R"("defect_list_size": 100, "rdt": {"defects": 90})"},
         {"hostile counts", R"("mpinfo": {"luncnts": 0})"},
         {"lanes outside 1 to 8", R"("ddr": {"lanes": 9})"},
+        {"grown-defect count beyond the list", R"("fw_base": "FTK", "grown_count": 257)"},
+        {"more failing DRAM addresses than recorded", R"("mpinfo": {"ddr_failed_cnt": 101})"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
