@@ -5,6 +5,9 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <dirent.h>
+#include <signal.h>
 #include <fcntl.h>
 #include <fstream>
 #include <sstream>
@@ -106,8 +109,37 @@ bool readFile(const std::string& path, std::string* text)
     return true;
 }
 
+namespace {
+
+// Removes the temporary files of earlier writes to path whose writer no longer runs (killed
+// between creating and renaming them), so they never pile up.
+void removeStaleTemporaries(const std::string& path)
+{
+    size_t slash = path.rfind('/');
+    std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
+    std::string prefix = (slash == std::string::npos ? path : path.substr(slash + 1)) + ".tmp";
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return;
+    while (dirent* e = ::readdir(dir)) {
+        std::string name = e->d_name;
+        if (name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        char* end = nullptr;
+        long pid = std::strtol(name.c_str() + prefix.size(), &end, 10);
+        if (pid <= 0 || !end || *end != '.')
+            continue;
+        if (::kill(pid_t(pid), 0) != 0 && errno == ESRCH)
+            std::remove((folder + "/" + name).c_str());
+    }
+    ::closedir(dir);
+}
+
+}  // namespace
+
 bool writeFileAtomic(const std::string& path, const std::string& text)
 {
+    removeStaleTemporaries(path);
     static std::atomic<unsigned> serial{0};
     std::string tmp = path + ".tmp" + std::to_string(::getpid()) + "." + std::to_string(serial++);
     int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);

@@ -118,6 +118,11 @@ TEST_F(SimInput, TheToolWritesNumbersThatReadBackOrRefusesThem)
     EXPECT_NE(code, 0) << out;
     EXPECT_NE(out.find("duration"), std::string::npos) << out;
     EXPECT_EQ(readText(bench_), before) << "a refused edit leaves the file";
+    // A temporary file left by a writer that was killed goes at the next write.
+    writeText(dir_ / "bench.json.tmp2147483646.0", "half a bench");
+    out = tool("set 1 rdt.duration=2", &code);
+    ASSERT_EQ(code, 0) << out;
+    EXPECT_FALSE(fs::exists(dir_ / "bench.json.tmp2147483646.0"));
     out = tool("scale nan", &code);
     EXPECT_NE(code, 0) << out;
     out = tool("check", &code);
