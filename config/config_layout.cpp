@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 #include <cstring>
+#include <limits>
 
 #include "device/middle_struct.h"
 #include "util/tool.h"
@@ -356,10 +357,14 @@ QVector<LimitOption> ParseComboLimit(const QString& limit, bool textField)
             const int a = label.section(QLatin1Char('~'), 0, 0).toInt(&okA);
             const int b = label.section(QLatin1Char('~'), 1, 1).toInt(&okB);
             const int c = value.section(QLatin1Char('~'), 0, 0).toInt(&okC);
-            if (!okA || !okB || !okC)
+            // A range of more entries than a list can show, or whose values leave the integer
+            // range, is no range.
+            constexpr qint64 MaxRangeEntries = 65536;
+            if (!okA || !okB || !okC || b < a || qint64(b) - a >= MaxRangeEntries ||
+                qint64(c) + (qint64(b) - a) > std::numeric_limits<int>::max())
                 continue;
-            for (int n = a; n <= b; ++n) {
-                const int v = c + (n - a);
+            for (qint64 n = a; n <= b; ++n) {
+                const int v = int(c + (n - a));
                 options.append({QString::number(n), textField ? QVariant(QString::number(v)) : QVariant(v)});
             }
             continue;

@@ -278,6 +278,12 @@ TEST(LimitSyntax, ComboLists)
     EXPECT_EQ(opts[2].label, "12");
     EXPECT_EQ(opts[2].value.toInt(), 52);
 
+    // Ranges that would never end or leave the integer range are no ranges.
+    EXPECT_TRUE(ParseComboLimit("0~2147483647:0", false).isEmpty());
+    EXPECT_TRUE(ParseComboLimit("2147483646~2147483647:0;5~4:1", false).size() == 2);
+    EXPECT_TRUE(ParseComboLimit("1~2:2147483647", false).isEmpty());
+    EXPECT_TRUE(ParseComboLimit("5~4:1", false).isEmpty());
+
     // Trailing ";" adds nothing; negative values; "$" is ":" in labels and text values.
     opts = ParseComboLimit("[Control By UI]:-1;Disable:0;", false);
     ASSERT_EQ(opts.size(), 2);
