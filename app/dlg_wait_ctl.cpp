@@ -2,11 +2,11 @@
 
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMutexLocker>
 #include <QPainter>
 #include <QTimer>
 #include <chrono>
 #include <cstring>
+#include <mutex>
 
 #include "app/dlg_main_ctl.h"
 #include "app/dlg_main_ui.h"
@@ -18,7 +18,7 @@
 #include "views/result_data.h"
 
 std::atomic<int> dlg_wait::finishjob{0};
-QMutex dlg_wait::msgLock_;
+std::mutex dlg_wait::msgLock_;
 QString dlg_wait::waitmsg_;
 
 namespace {
@@ -58,13 +58,13 @@ struct dlg_wait::Job {
     // Job thread: texts and the finish flag reach the shared fields only while the job is current.
     void say(const QString& text)
     {
-        QMutexLocker lock(&dlg_wait::msgLock_);
+        std::lock_guard<std::mutex> lock(dlg_wait::msgLock_);
         if (ticket == g_currentTicket)
             dlg_wait::waitmsg_ = text;
     }
     void finish()
     {
-        QMutexLocker lock(&dlg_wait::msgLock_);
+        std::lock_guard<std::mutex> lock(dlg_wait::msgLock_);
         finished = true;
         if (ticket == g_currentTicket)
             dlg_wait::finishjob = 1;
@@ -107,13 +107,13 @@ dlg_wait::~dlg_wait()
 
 void dlg_wait::setWaitMsg(const QString& text)
 {
-    QMutexLocker lock(&msgLock_);
+    std::lock_guard<std::mutex> lock(msgLock_);
     waitmsg_ = text;
 }
 
 QString dlg_wait::waitMsg()
 {
-    QMutexLocker lock(&msgLock_);
+    std::lock_guard<std::mutex> lock(msgLock_);
     return waitmsg_;
 }
 
@@ -159,7 +159,7 @@ void dlg_wait::startJob(const std::shared_ptr<Job>& job, std::function<void(Job&
 {
     joinJob();  // one job per dialog; a second start waits for the first
     {
-        QMutexLocker lock(&msgLock_);
+        std::lock_guard<std::mutex> lock(msgLock_);
         job->ticket = ++g_currentTicket;
     }
     job_ = job;
@@ -291,7 +291,7 @@ void dlg_wait::done(int result)
     if (result == 1 && job_ && !abandoned_) {
         bool finished;
         {
-            QMutexLocker lock(&msgLock_);
+            std::lock_guard<std::mutex> lock(msgLock_);
             finished = job_->finished;
         }
         if (finished && job_->publish) {
@@ -307,7 +307,7 @@ void dlg_wait::jobTimedOut()
     if (!job_)
         return;
     {
-        QMutexLocker lock(&msgLock_);
+        std::lock_guard<std::mutex> lock(msgLock_);
         if (job_->finished)
             return;  // the next timer tick closes the dialog as usual
         ++g_currentTicket;  // whatever the job still publishes is ignored

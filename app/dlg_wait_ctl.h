@@ -15,11 +15,11 @@
 #pragma once
 
 #include <QDialog>
-#include <QMutex>
 #include <QString>
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 class QLabel;
@@ -89,6 +89,6 @@ private:
     std::shared_ptr<Job> job_;
     bool abandoned_ = false;
 
-    static QMutex msgLock_;
+    static std::mutex msgLock_;
     static QString waitmsg_;
 };

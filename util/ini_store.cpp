@@ -2,9 +2,8 @@
 
 #include <QDir>
 #include <QHash>
-#include <QMutex>
-#include <QMutexLocker>
 #include <QTextCodec>
+#include <mutex>
 
 #include "util/platform.h"
 
@@ -37,7 +36,7 @@ struct Entry {
 };
 
 struct Cache {
-    QMutex mutex;
+    std::mutex mutex;
     QHash<QString, Entry> entries;
     quint64 clock = 0;
 };
@@ -48,9 +47,9 @@ Cache& cache()
     return c;
 }
 
-QMutex& writeMutex()
+std::mutex& writeMutex()
 {
-    static QMutex m;
+    static std::mutex m;
     return m;
 }
 
@@ -98,7 +97,7 @@ void remember(const QString& key, const Platform::FileStamp& stamp, qint64 readN
               const Parsed& parsed)
 {
     Cache& c = cache();
-    QMutexLocker lock(&c.mutex);
+    std::lock_guard<std::mutex> lock(c.mutex);
     if (raw.size() > CacheFileLimit || !stamp.exists) {
         c.entries.remove(key);
         return;
@@ -129,12 +128,12 @@ Snapshot load(const QString& file)
     const Platform::FileStamp stamp = Platform::fileStamp(key);
     Cache& c = cache();
     if (!stamp.exists) {
-        QMutexLocker lock(&c.mutex);
+        std::lock_guard<std::mutex> lock(c.mutex);
         c.entries.remove(key);
         return missing;
     }
     {
-        QMutexLocker lock(&c.mutex);
+        std::lock_guard<std::mutex> lock(c.mutex);
         auto it = c.entries.find(key);
         if (it != c.entries.end() && trusted(*it, stamp)) {
             it->lastUse = ++c.clock;
@@ -150,7 +149,7 @@ Snapshot load(const QString& file)
         return unreadable;
 
     {
-        QMutexLocker lock(&c.mutex);
+        std::lock_guard<std::mutex> lock(c.mutex);
         auto it = c.entries.find(key);
         if (it != c.entries.end() && it->raw == raw) {
             it->stamp = stamp;
@@ -168,7 +167,7 @@ bool modify(const QString& file, const std::function<bool(IniFormat::Document&)>
 {
     if (file.isEmpty())
         return false;
-    QMutexLocker writeLock(&writeMutex());
+    std::lock_guard<std::mutex> writeLock(writeMutex());
     const Snapshot snap = load(file);
     if (snap.status == Snapshot::Unreadable || !snap.cleanText)
         return false;
@@ -195,7 +194,7 @@ bool modify(const QString& file, const std::function<bool(IniFormat::Document&)>
 void clearCache()
 {
     Cache& c = cache();
-    QMutexLocker lock(&c.mutex);
+    std::lock_guard<std::mutex> lock(c.mutex);
     c.entries.clear();
 }
 

@@ -1,7 +1,6 @@
 #include "util/msgbox.h"
 
-#include <QMutex>
-#include <QMutexLocker>
+#include <mutex>
 
 #include "util/program_info.h"
 
@@ -9,9 +8,9 @@ namespace MsgBox {
 
 namespace {
 
-QMutex& responderMutex()
+std::mutex& responderMutex()
 {
-    static QMutex m;
+    static std::mutex m;
     return m;
 }
 
@@ -29,7 +28,7 @@ QMessageBox::StandardButton show(QWidget* parent, QMessageBox::Icon icon, const 
     const QString title = QString::fromUtf8(Project_Title);
     Responder responder;
     {
-        QMutexLocker lock(&responderMutex());
+        std::lock_guard<std::mutex> lock(responderMutex());
         responder = currentResponder();
     }
     if (responder)
@@ -44,7 +43,7 @@ QMessageBox::StandardButton show(QWidget* parent, QMessageBox::Icon icon, const 
 
 void setResponder(Responder responder)
 {
-    QMutexLocker lock(&responderMutex());
+    std::lock_guard<std::mutex> lock(responderMutex());
     currentResponder() = std::move(responder);
 }
 

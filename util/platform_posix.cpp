@@ -4,8 +4,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QMutex>
-#include <QMutexLocker>
 #include <QNetworkInterface>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -21,6 +19,7 @@
 #include <dirent.h>
 #include <sys/file.h>
 #include <ctime>
+#include <mutex>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -49,9 +48,9 @@ namespace Platform {
 
 namespace {
 
-QMutex& folderMutex()
+std::mutex& folderMutex()
 {
-    static QMutex m;
+    static std::mutex m;
     return m;
 }
 
@@ -87,7 +86,7 @@ qint64 toNs(const struct timespec& ts)
 QString programFolder()
 {
     {
-        QMutexLocker lock(&folderMutex());
+        std::lock_guard<std::mutex> lock(folderMutex());
         if (!folderValue().isEmpty())
             return folderValue();
     }
@@ -98,7 +97,7 @@ void setProgramFolder(const QString& folder)
 {
     const QString absolute = QDir(folder).absolutePath();
     QDir::setCurrent(absolute);
-    QMutexLocker lock(&folderMutex());
+    std::lock_guard<std::mutex> lock(folderMutex());
     folderValue() = absolute;
 }
 
@@ -110,10 +109,10 @@ bool isAdmin()
 void debugOutput(const QString& line)
 {
     // One write per line so that lines of several threads never interleave.
-    static QMutex m;
+    static std::mutex m;
     QByteArray bytes = line.toUtf8();
     bytes.append('\n');
-    QMutexLocker lock(&m);
+    std::lock_guard<std::mutex> lock(m);
     writeAll(STDERR_FILENO, bytes.constData(), bytes.size());
 }
 

@@ -5,9 +5,8 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QMutex>
-#include <QMutexLocker>
 #include <memory>
+#include <mutex>
 
 #include "util/platform.h"
 #include "util/program_info.h"
@@ -15,7 +14,7 @@
 namespace {
 
 struct DebugLog {
-    QMutex mutex;
+    std::mutex mutex;
     std::unique_ptr<QFile> file;
 };
 
@@ -59,7 +58,7 @@ void OutputLog(const QString& message)
     if (ProgramInfo.SaveDbgLog != 1)
         return;
     DebugLog& log = debugLog();
-    QMutexLocker lock(&log.mutex);
+    std::lock_guard<std::mutex> lock(log.mutex);
     if (!log.file)
         return;  // no configuration has opened the log yet
     const QString line = QDateTime::currentDateTime().toString(QStringLiteral("MMdd_HH:mm:ss")) + QLatin1Char(' ')
@@ -88,7 +87,7 @@ QString InitLogPath(const QString& setting, bool* ok)
     const QString dbgFolder = folder + QStringLiteral("/Dbg_Log");
     bool opened = QDir().mkpath(dbgFolder);
     {
-        QMutexLocker lock(&log.mutex);
+        std::lock_guard<std::mutex> lock(log.mutex);
         log.file.reset();
         if (opened) {
             const QString name = QDate::currentDate().toString(QStringLiteral("yyMMdd")) + QStringLiteral(".log");
@@ -110,6 +109,6 @@ QString InitLogPath(const QString& setting, bool* ok)
 void CloseDebugLog()
 {
     DebugLog& log = debugLog();
-    QMutexLocker lock(&log.mutex);
+    std::lock_guard<std::mutex> lock(log.mutex);
     log.file.reset();
 }

@@ -1,15 +1,14 @@
 #include "util/tool.h"
 
-#include <QMutex>
-#include <QMutexLocker>
+#include <mutex>
 
 #include "util/platform.h"
 
 namespace {
 
-QMutex& baseMutex()
+std::mutex& baseMutex()
 {
-    static QMutex m;
+    static std::mutex m;
     return m;
 }
 
@@ -36,7 +35,7 @@ QString ResourceFile(const QString& name)
 {
     QString base;
     {
-        QMutexLocker lock(&baseMutex());
+        std::lock_guard<std::mutex> lock(baseMutex());
         base = resourceBase();
     }
     if (base.isEmpty())
@@ -46,6 +45,6 @@ QString ResourceFile(const QString& name)
 
 void SetResourceBase(const QString& folder)
 {
-    QMutexLocker lock(&baseMutex());
+    std::lock_guard<std::mutex> lock(baseMutex());
     resourceBase() = folder;
 }
