@@ -4,12 +4,12 @@
 
 #include "util/tool.h"
 
-void AutoSave_MP_Report(MainWindow&, int iIndex)
+void AutoSave_MP_Report(const PRODUCTIONCONFIG&, int iIndex)
 {
     OutputLog(QStringLiteral("[TAB_Mp] [%1] AutoSave_MP_Report (not written in this build)").arg(iIndex));
 }
 
-void AutoSave_RDT_Result(MainWindow&, int iIndex)
+void AutoSave_RDT_Result(const PRODUCTIONCONFIG&, int iIndex)
 {
     OutputLog(QStringLiteral("[TAB_Mp] [%1] AutoSave RDT Result").arg(iIndex));
 }
