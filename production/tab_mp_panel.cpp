@@ -15,6 +15,7 @@
 #include "production/mp_host.h"
 #include "device/middle_struct.h"
 #include "production/tab_mp.h"
+#include "production/tab_mp_report.h"
 #include "production/tab_mp_state.h"
 #include "reports/autosave.h"
 #include "util/program_info.h"
@@ -456,17 +457,17 @@ void UiControl_UpdateQCInfo(MpHost& w)
                 firstPass = port;
             if (!needBarcode) {
                 UiControl_DisplayResult(w, port, title, code);
-                AutoSave_MP_Report(w.productConfig(), port);
+                AutoSave_MP_Report(MpReportInputOf(w, port));
             }
         } else {
             s->Barcode[port] = QStringLiteral("Err");
             UiControl_DisplayResult(w, port, title, code);
-            AutoSave_MP_Report(w.productConfig(), port);
+            AutoSave_MP_Report(MpReportInputOf(w, port));
         }
     }
     UiControl_SetBarcodeIndex(w, firstPass);
     if (!needBarcode || firstPass < 0)
-        AutoSave_MP_Report(w.productConfig(), NoPort);
+        AutoSave_MP_Report(MpReportInputOf(w, NoPort));
 }
 
 }  // namespace TAB_Mp

@@ -1,11 +1,10 @@
-// Automatic report writers called by the production tab. Neither fails towards its caller. A
-// writer takes the loaded configuration (folders, report switches) and the slot; the per-disk
-// records it writes come from the process-wide records (ProgramInfo.DiskList, the run results).
+// Automatic report writers called by the production tab. Neither fails towards its caller.
 #pragma once
 
 #include "device/middleware_abi.h"
+#include "reports/mp_report.h"
 
-// The production report of the disk in slot iIndex (0 to 7), or of the run when iIndex is 255.
-void AutoSave_MP_Report(const PRODUCTIONCONFIG& config, int iIndex);
-// The RDT result report of the disk in slot iIndex (0 to 7), written after a scan.
+// The production report (AutoSave_MP_Report) takes a plain record: see reports/mp_report.h.
+// The RDT result report of the disk in slot iIndex (0 to 7), written after a scan, with the
+// loaded configuration (folders, report switches).
 void AutoSave_RDT_Result(const PRODUCTIONCONFIG& config, int iIndex);
