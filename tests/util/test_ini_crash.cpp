@@ -5,6 +5,9 @@
 #include <QElapsedTimer>
 
 #include <csignal>
+#include <cstring>
+#include <string>
+#include <vector>
 #include <fcntl.h>
 #include <poll.h>
 #include <random>
@@ -41,22 +44,28 @@ bool WriteGeneration(const QString& file, int generation)
 
 }  // namespace
 
-// The helper process (the test executable started with --ini-crash-writer FILE): says it is
-// ready on standard output, then rewrites the file with one generation after the other until
-// it is killed.
-int RunIniCrashWriter(const QString& file)
-{
-    int generation = Ini_ReadString(QStringLiteral("s"), CrashKey(0), QStringLiteral("0"), file).section('-', 0, 0).toInt();
-    if (::write(STDOUT_FILENO, "R", 1) != 1)
-        return 1;
-    for (;;)
-        if (!WriteGeneration(file, ++generation))
-            return 1;
-}
-
 namespace {
 
+constexpr int ReadyFd = 3;
+const char* const WriterFileVariable = "ZENTROVA_INI_CRASH_WRITER";
+
 using IniCrash = StationFolder;
+
+// The helper process: this executable started on the disabled test below with the file named in
+// ZENTROVA_INI_CRASH_WRITER. Says it is ready on descriptor 3, then rewrites the file with one
+// generation after the other until it is killed.
+TEST(IniCrashWriter, DISABLED_RewritesUntilKilled)
+{
+    const QString file = qEnvironmentVariable(WriterFileVariable);
+    if (file.isEmpty())
+        GTEST_SKIP() << "the crash test's helper only";
+    int generation =
+        Ini_ReadString(QStringLiteral("s"), CrashKey(0), QStringLiteral("0"), file).section('-', 0, 0).toInt();
+    ASSERT_EQ(::write(ReadyFd, "R", 1), 1);
+    for (;;)
+        ASSERT_TRUE(WriteGeneration(file, ++generation));
+}
+
 
 // The generation the file holds when it is whole, else -1 (with the reason in *why).
 int WholeGeneration(const QString& file, std::string* why)
@@ -93,6 +102,17 @@ TEST_F(IniCrash, KilledWritersLeaveTheOldOrTheNewFileWhole)
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 random(seed);
 
+    // The helper's environment, made before any fork (a forked child of this threaded process
+    // may only call async-signal-safe functions).
+    std::vector<std::string> variables = {std::string(WriterFileVariable) + "=" + target.toStdString()};
+    for (char** e = environ; *e; ++e)
+        if (std::strncmp(*e, WriterFileVariable, std::strlen(WriterFileVariable)) != 0)
+            variables.emplace_back(*e);
+    std::vector<char*> environment;
+    for (std::string& v : variables)
+        environment.push_back(v.data());
+    environment.push_back(nullptr);
+
     constexpr int Kills = 120;
     QElapsedTimer clock;
     clock.start();
@@ -103,8 +123,12 @@ TEST_F(IniCrash, KilledWritersLeaveTheOldOrTheNewFileWhole)
         ASSERT_EQ(::pipe2(ready, O_CLOEXEC), 0);
         const pid_t pid = ::fork();
         if (pid == 0) {
-            ::dup2(ready[1], STDOUT_FILENO);
-            ::execl(self.constData(), self.constData(), "--ini-crash-writer", target.constData(), static_cast<char*>(nullptr));
+            ::dup2(ready[1], ReadyFd);
+            const int quiet = ::open("/dev/null", O_WRONLY);
+            ::dup2(quiet, STDOUT_FILENO);
+            ::dup2(quiet, STDERR_FILENO);
+            ::execle(self.constData(), self.constData(), "--gtest_filter=IniCrashWriter.DISABLED_RewritesUntilKilled",
+                     "--gtest_also_run_disabled_tests", static_cast<char*>(nullptr), environment.data());
             ::_exit(127);
         }
         ASSERT_GT(pid, 0);
