@@ -9,7 +9,7 @@
 #include "config/config_layout.h"
 #include "config/config_rules.h"
 #include "device/middle_struct.h"
-#include "fuzz/fuzz_check.h"
+#include "fuzz_check.h"
 #include "util/ini_store.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

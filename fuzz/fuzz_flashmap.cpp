@@ -7,7 +7,7 @@
 #include <QTemporaryDir>
 #include <cstring>
 
-#include "fuzz/fuzz_check.h"
+#include "fuzz_check.h"
 #include "util/ini_store.h"
 #include "util/platform.h"
 #include "util/program_info.h"

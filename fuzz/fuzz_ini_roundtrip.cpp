@@ -3,7 +3,7 @@
 // reads back as set.
 #include <QTextCodec>
 
-#include "fuzz/fuzz_check.h"
+#include "fuzz_check.h"
 #include "util/ini_format.h"
 
 namespace {

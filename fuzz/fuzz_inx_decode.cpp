@@ -2,7 +2,7 @@
 // back to a text that decodes to the same value; any value round-trips through its encoding.
 #include <QString>
 
-#include "fuzz/fuzz_check.h"
+#include "fuzz_check.h"
 #include "util/ini_format.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

@@ -3,7 +3,7 @@
 #include <QString>
 
 #include "config/config_layout.h"
-#include "fuzz/fuzz_check.h"
+#include "fuzz_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

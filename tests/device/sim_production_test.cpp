@@ -613,17 +613,19 @@ TEST_F(SimProduction, Ft1ThenFt2PassWithSimulatedTimeRunning)
     // The default timing at a hundredth of real time: every download, re-link and the RDT take
     // real milliseconds, and the steps after a download run at once, as the station's do.
     writeText(bench_, R"({"time_scale": 0.01, "timing": {"scan": 0.5, "download": 3, "reenumerate": 2,
-        "power_cycle": 2, "recovery": 2, "command": 0.3, "read": 0, "rdt": 30},
+        "power_cycle": 2, "recovery": 2, "command": 0.3, "read": 0, "rdt": 300},
         "disks": [{"port_id": 1, "nand": "micron-b47r"}]})");
     PRODUCTIONCONFIG cfg = demoConfig();
     cfg.usb_power_reset = 1;
     cfg.check_rdt_result = 1;
     Station station(sim(), cfg, std::string(ZENTROVA_STATION_DIR) + "/FW_Demo");
     ASSERT_EQ(station.run(Stage::FT1).code, MPSTATUS::SUCCESS);
-    EXPECT_EQ(station.run(Stage::FT2).code, MPSTATUS::MID_CHECKRDTRESULTFAIL) << "the RDT runs for 0.3 s";
+    // The RDT runs for 3 s of real time: long enough to be still running at FT2 on a loaded
+    // machine or under a sanitizer.
+    EXPECT_EQ(station.run(Stage::FT2).code, MPSTATUS::MID_CHECKRDTRESULTFAIL) << "the RDT runs for 3 s";
     // Wait (bounded) for the RDT to finish, then open the disk.
     MIDMPINFO info{};
-    for (int i = 0; i < 200 && info.flags != 3; ++i) {
+    for (int i = 0; i < 1000 && info.flags != 3; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         ASSERT_EQ(sim().MID_GetMpInfo(0, station.disk.PhysicalDrvName, 4, &info, nullptr), MPSTATUS::SUCCESS);
     }
