@@ -304,10 +304,10 @@ TEST_F(SimAbi, MpInfoStayRomVanishAndReportFaults)
 
 TEST_F(SimAbi, DrivesKeepTheirNamesUnlessARenameFaultFires)
 {
-    // Re-enumeration takes 1 s of real time, so the wait for the re-link can be seen even on a
-    // loaded machine or under a sanitizer.
-    writeText(bench_, R"({"time_scale": 0.01,
-        "timing": {"scan": 0, "download": 0, "reenumerate": 100, "power_cycle": 0, "recovery": 0, "command": 0},
+    // Re-enumeration takes 0.5 s of real time, so the wait for the re-link can be seen even on a
+    // loaded machine or under a sanitizer (the waits below allow 3 s).
+    writeText(bench_, R"({"time_scale": 0.1,
+        "timing": {"scan": 0, "download": 0, "reenumerate": 5, "power_cycle": 0, "recovery": 0, "command": 0},
         "disks": [{"port_id": 1, "fw_base": "PROGRAMMER"},
                   {"port_id": 2, "fw_base": "FTK", "cmd_type": "NVM"},
                   {"port_id": 3, "fw_base": "FTK", "faults": [{"rename": "PowerCtrl", "when": 2}]},
