@@ -8,7 +8,8 @@ cd "$(dirname "$0")/.."
 seconds=${1:-30}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(fuzz_ini_roundtrip fuzz_inx_decode fuzz_config_load fuzz_limit_parsers fuzz_flashmap)
+[ ${#targets[@]} -eq 0 ] && targets=(fuzz_ini_roundtrip fuzz_inx_decode fuzz_config_load fuzz_limit_parsers fuzz_flashmap
+                                  fuzz_auto_file fuzz_bench_state fuzz_fw_image)
 
 launcher=()
 if command -v ccache >/dev/null 2>&1; then
