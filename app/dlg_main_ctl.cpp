@@ -52,6 +52,7 @@ MainWindow::~MainWindow()
     for (dlg_wait* dlg : findChildren<dlg_wait*>(QString(), Qt::FindDirectChildrenOnly))
         delete dlg;
     waitdlg = nullptr;
+    TAB_Mp::JoinWorkers(*this);
 }
 
 void MainWindow::Startup()

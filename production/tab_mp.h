@@ -18,6 +18,13 @@ void mp_combostate_currentIndexChanged(MainWindow& w, int index);
 void mp_checkBox_ForceBarcode_clicked(MainWindow& w, bool checked);
 void mp_btnstart_clicked(MainWindow& w);
 void mp_btnkillfw_clicked(MainWindow& w);
+// The selector's state, with "AutoSelect" resolved by the first present disk.
+int GetRealState(MainWindow& w);
+// Switches the window into or out of the running condition; leaving writes the run's report.
+void UiControl_StartProcess(MainWindow& w, bool running);
+// The window closes: waits for the workers of a run (bounded by their own steps), takes their
+// results and ends the run, so that no report is lost.
+void JoinWorkers(MainWindow& w);
 void mp_lineEdit_Barcode_returnPressed(MainWindow& w);
 void mp_Timer_CheckResult(MainWindow& w);
 void mp_Timer_AutoMode(MainWindow& w);

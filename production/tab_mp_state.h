@@ -6,8 +6,10 @@
 #include <QObject>
 #include <QString>
 #include <atomic>
+#include <memory>
 
 #include "device/middleware_abi.h"
+#include "production/production_run.h"
 #include "util/program_info.h"
 
 class MainWindow;
@@ -21,6 +23,8 @@ class State : public QObject {
     Q_OBJECT
 public:
     explicit State(QObject* parent);
+    // Waits for the workers of a run still going.
+    ~State() override;
 
     // Widget lists; entry i belongs to port i.
     QList<QLabel*> UI_mp_diskinfo;
@@ -39,6 +43,10 @@ public:
 
     bool MpParameterInit = false;
     QTimer* CheckResultTimer = nullptr;
+    // The workers of the current or last run.
+    std::unique_ptr<ProductionRun> Run;
+    // Ports whose worker has handed in its result and whose result has been taken over.
+    bool Collected[MaxPorts] = {};
 
     // Back to the initial values of the table: NO_ITEM, empty texts, zero-filled records.
     void resetPorts();

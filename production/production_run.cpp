@@ -1,0 +1,45 @@
+// The threads of a production run.
+#include "production/production_run.h"
+
+ProductionRun::ProductionRun() = default;
+
+ProductionRun::~ProductionRun()
+{
+    join(true);
+}
+
+PortRunContext& ProductionRun::prepare(int port)
+{
+    if (threads_[port].joinable())
+        threads_[port].join();
+    channels_[port].reset();
+    contexts_[port] = std::make_unique<PortRunContext>();
+    PortRunContext& c = *contexts_[port];
+    c.port = port;
+    c.channel = &channels_[port];
+    c.processNow = &ProgramInfo.ProcessNow[port];
+    c.processMax = &ProgramInfo.ProcessMax[port];
+    c.closing = &closing_;
+    return c;
+}
+
+void ProductionRun::start(int port, Body body)
+{
+    closing_ = false;
+    PortRunContext* context = contexts_[port].get();
+    threads_[port] = std::thread([context, body = std::move(body)] { body(*context); });
+}
+
+void ProductionRun::join(bool closing)
+{
+    if (closing)
+        closing_ = true;
+    for (int port = 0; port < MaxPorts; ++port) {
+        if (!threads_[port].joinable())
+            continue;
+        // Without closing only ports whose result is in are joined; their report may still be
+        // on its way, which takes milliseconds.
+        if (closing || channels_[port].code() != MPSTATUS::RUNNING)
+            threads_[port].join();
+    }
+}

@@ -1,0 +1,380 @@
+// The start of a production run and of a recovery run, the running condition, the one-second
+// result poll and the end of a run. The workers run on threads of their own (production_run.h);
+// everything here runs on the window thread.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QTimer>
+
+#include "app/dlg_main_ctl.h"
+#include "config/config_layout.h"
+#include "config/tab_config.h"
+#include "device/middle_struct.h"
+#include "production/production_run.h"
+#include "production/service_workers.h"
+#include "production/tab_mp.h"
+#include "production/tab_mp_state.h"
+#include "reports/autosave.h"
+#include "util/msgbox.h"
+#include "util/program_info.h"
+#include "util/tool.h"
+#include "util/utf16.h"
+
+namespace TAB_Mp {
+
+State::~State() = default;
+
+namespace {
+
+const DISKINFO& Disk(int port)
+{
+    return ProgramInfo.DiskList.DiskInfo[port];
+}
+
+bool Present(int port)
+{
+    return Disk(port).PhysicalDrvName[0] != 0;
+}
+
+void SetEnabled(MainWindow& w, const char* name, bool enabled)
+{
+    if (auto* widget = w.widget<QWidget>(name))
+        widget->setEnabled(enabled);
+}
+
+void WriteAutoStatus(const QString& status)
+{
+    Ini_SetString(QStringLiteral("AutoMode"), QStringLiteral("Status"), status, Getfullpath(QString(), QStringLiteral("Auto.dat")));
+}
+
+// Whether a state accepts a disk of this firmware base.
+bool Accepts(int state, int fwBase)
+{
+    switch (state) {
+    case STATE::DiskClean:
+    case STATE::SetOEMInfo:
+    case STATE::UpdateFTK:
+        return fwBase == FWBASE::FTK;
+    case STATE::PreTest:
+        return fwBase == FWBASE::ROM;
+    default:
+        return true;
+    }
+}
+
+bool NeedsIdentity(int state)
+{
+    return state == STATE::DoRDT || state == STATE::OpenCard || state == STATE::SetOEMInfo || state == STATE::PreTest;
+}
+
+ProductionRun::Body WorkerOf(int state)
+{
+    switch (state) {
+    case STATE::DoRDT:
+    case STATE::OpenCard:
+    case STATE::PreTest: return Thread_MpProcess;
+    case STATE::DiskClean: return Thread_DiskCleanProcess;
+    case STATE::SetOEMInfo: return Thread_SetOEMInfoProcess;
+    case STATE::UpdateFTK: return Thread_UpdateFTKProcess;
+    case STATE::ToRecovery: return Thread_ToRecoveryModeProcess;
+    default: return nullptr;
+    }
+}
+
+// Applies the texts a worker has published, in order.
+void ApplyTexts(State& s, int port)
+{
+    if (!s.Run)
+        return;
+    for (const PortChannel::Update& u : s.Run->channel(port).takeUpdates()) {
+        switch (u.kind) {
+        case PortChannel::Status: s.UI_mp_status[port]->setText(u.text); break;
+        case PortChannel::Option:
+            // Serial numbers from barcodes are shown as their characters.
+            s.UI_mp_option[port]->setTextFormat(Qt::PlainText);
+            s.UI_mp_option[port]->setText(u.text);
+            break;
+        case PortChannel::DiskInfo: s.UI_mp_diskinfo[port]->setText(u.text); break;
+        }
+    }
+}
+
+// Takes over a finished worker's result: texts first, then records and note, the code last.
+void Collect(State& s, int port)
+{
+    if (!s.Run || s.Collected[port] || !s.Run->started(port))
+        return;
+    PortChannel& channel = s.Run->channel(port);
+    const int code = channel.code();
+    ApplyTexts(s, port);
+    if (code == MPSTATUS::RUNNING)
+        return;
+    const PortChannel::Result& r = channel.result();
+    Struct_Copy(ProgramInfo.DiskList.DiskInfo[port], r.disk);
+    Struct_Copy(s.ProductionInfoToDisk[port], r.identity);
+    s.OptionString[port] = r.note;
+    s.ThreadResult[port].store(code, std::memory_order_release);
+    s.Collected[port] = true;
+}
+
+// The per-disk report, on the worker's thread.
+void ReportOfPort(MainWindow* w, const PortRunContext& context, int, const QString&)
+{
+    AutoSave_MP_Report(*w, context.port);
+}
+
+void StartWorker(MainWindow& w, State& s, int port, int state, ProductionRun::Body body)
+{
+    PortRunContext& c = s.Run->prepare(port);
+    c.state = state;
+    c.project = ProgramInfo.ProjectCode;
+    Struct_Copy(c.disk, Disk(port));
+    Struct_Copy(c.identity, s.ProductionInfoToDisk[port]);
+    Struct_Copy(c.config, w.ProductConfig);
+    c.fw = MakeFwChoice(w.ProductConfig, ProgramInfo.ProjectCode, ProgramInfo.FW_Folder);
+    MainWindow* window = &w;
+    c.report = [window](const PortRunContext& context, int code, const QString& note) {
+        ReportOfPort(window, context, code, note);
+    };
+    State* receiver = &s;
+    c.channel->setNotify([receiver, port] {
+        QMetaObject::invokeMethod(receiver, [receiver, port] { ApplyTexts(*receiver, port); }, Qt::QueuedConnection);
+    });
+    s.Collected[port] = false;
+    s.Run->start(port, std::move(body));
+}
+
+// Marks a port as running: cleared status, elapsed time 0, progress window closed.
+void MarkRunning(State& s, int port)
+{
+    s.UI_mp_status[port]->setText(QString());
+    s.UI_mp_status[port]->setStyleSheet(QString());
+    s.ThreadResult[port].store(MPSTATUS::RUNNING);
+    ProgramInfo.ProcessSec[port] = 0;
+    ProgramInfo.ProcessNow[port] = 0;
+    ProgramInfo.ProcessMax[port] = 0;
+}
+
+void StartPoll(State& s)
+{
+    s.CheckResultTimer->start(1000);
+}
+
+// The identity of one disk; the configuration's next serial number is in its file before the
+// disk may run.
+bool BuildIdentity(MainWindow& w, State& s, int port)
+{
+    const QString file = TAB_Config::SelectedConfigFile(w);
+    const QString before = ConfigText(w.ProductConfig.sn_begin);
+    const SerialRecorder recorder = [&file](const QString& next) { return ReserveSerialNumber(file, next); };
+    if (!MakeProductionInfo(s.ProductionInfoToDisk[port], w.ProductConfig, Disk(port), s.Barcode[port], recorder,
+                            *QRandomGenerator::system()))
+        return false;
+    const QString after = ConfigText(w.ProductConfig.sn_begin);
+    if (after != before) {
+        if (auto* edit = qobject_cast<QLineEdit*>(ProgramInfo.sn_begin_editbox))
+            edit->setText(after);
+        // The write-back is no unsaved edit.
+        ProgramInfo.cfg_changed = false;
+    }
+    return true;
+}
+
+}  // namespace
+
+// ---- state and start ----
+
+int GetRealState(MainWindow& w)
+{
+    auto* combo = w.widget<QComboBox>("mp_combostate");
+    const int selected = combo ? combo->currentData().toInt() : STATE::Auto;
+    if (selected != STATE::Auto)
+        return selected;
+    for (int port = 0; port < MaxPorts; ++port) {
+        if (!Present(port))
+            continue;
+        switch (Disk(port).fw_base) {
+        case FWBASE::ROM:
+        case FWBASE::PROGRAMMER: return STATE::DoRDT;
+        case FWBASE::RDT: return STATE::OpenCard;
+        case FWBASE::FTK: return STATE::DiskClean;
+        default: break;
+        }
+    }
+    return STATE::Auto;
+}
+
+void UiControl_StartProcess(MainWindow& w, bool running)
+{
+    ProgramInfo.Thread_Running = running;
+    if (!running)
+        AutoSave_MP_Report(w, NoPort);
+    for (const char* name : {"mp_comboconfig", "mp_combostate", "mp_btnscan", "btnadmin"})
+        SetEnabled(w, name, !running);
+    for (QPushButton* b : w.listdisk)
+        b->setEnabled(!running);
+    SetEnabled(w, "mp_btnstart", false);
+    SetEnabled(w, "mp_btnkillfw", false);
+    const bool locked = ProgramInfo.AutoMode_BarcodeState != -1 || w.ProductConfig.barcode_control != -1;
+    SetEnabled(w, "mp_checkBox_ForceBarcode", !running && !locked);
+}
+
+void mp_btnstart_clicked(MainWindow& w)
+{
+    State* s = GetState(w);
+    if (!s || ProgramInfo.Thread_Running)
+        return;
+
+    if (CheckNeedBarcode(w)) {
+        for (int port = 0; port < MaxPorts; ++port) {
+            if (!Present(port) || !s->Barcode[port].isEmpty())
+                continue;
+            if (ProgramInfo.AutoMode == 1) {
+                WriteAutoStatus(QStringLiteral("END"));
+            } else {
+                const bool fieldShown = w.widget<QLineEdit>("mp_lineEdit_Barcode")->isVisibleTo(&w);
+                MsgBox::warning(&w, fieldShown ? QStringLiteral("Barcode is not input ready.")
+                                               : QStringLiteral("Please Rescan to input Barcode."));
+            }
+            return;
+        }
+    }
+
+    auto* combo = w.widget<QComboBox>("mp_combostate");
+    const int state = GetRealState(w);
+    ProgramInfo.Thread_State = state;
+    const QString selectedText = combo->currentText();
+    OutputLog(QStringLiteral("[TAB_Mp] ---------- Start Click Select = %1, Thread_State=%2 ----------")
+                  .arg(selectedText, combo->itemText(GetIndexByMediaData(combo, state))));
+
+    bool refused = false;
+    for (int port = 0; port < MaxPorts; ++port) {
+        if (!Present(port) || Accepts(state, Disk(port).fw_base))
+            continue;
+        s->UI_mp_option[port]->setTextFormat(Qt::PlainText);
+        s->UI_mp_option[port]->setText(QStringLiteral("%1 not support [%2]").arg(GetFWBaseString(Disk(port)), selectedText));
+        refused = true;
+    }
+    if (refused)
+        return;
+
+    UiControl_StartProcess(w, true);
+    if (!s->Run)
+        s->Run = std::make_unique<ProductionRun>();
+    s->Run->join(false);
+    const ProductionRun::Body body = WorkerOf(state);
+    for (int port = 0; port < MaxPorts; ++port) {
+        s->Collected[port] = true;
+        if (!Present(port)) {
+            s->ThreadResult[port].store(MPSTATUS::NO_ITEM);
+            continue;
+        }
+        if (NeedsIdentity(state) && !BuildIdentity(w, *s, port)) {
+            s->ThreadResult[port].store(MPSTATUS::NO_ITEM);
+            s->UI_mp_option[port]->setTextFormat(Qt::PlainText);
+            s->UI_mp_option[port]->setText(QStringLiteral("Serial No is invalid"));
+            continue;
+        }
+        s->Barcode[port].clear();
+        MarkRunning(*s, port);
+        if (!body) {
+            OutputLog(QStringLiteral("[TAB_Mp] Start Click Select=%1, Thread_State=%2, State Out Of Setting")
+                          .arg(combo->currentData().toInt())
+                          .arg(state));
+            s->ThreadResult[port].store(MPSTATUS::NO_ITEM);
+            continue;
+        }
+        if (state == STATE::DoRDT || state == STATE::OpenCard || state == STATE::PreTest)
+            OutputLog(QStringLiteral("[TAB_Mp] [%1] Start, Serial No : %2").arg(port).arg(ConfigText(s->ProductionInfoToDisk[port].sn_begin)));
+        StartWorker(w, *s, port, state, body);
+    }
+    StartPoll(*s);
+}
+
+void mp_btnkillfw_clicked(MainWindow& w)
+{
+    State* s = GetState(w);
+    if (!s || ProgramInfo.Thread_Running)
+        return;
+    OutputLog(QStringLiteral("[TAB_Mp] ---------- ToRecovery Click ----------"));
+    if (MsgBox::show(&w, QMessageBox::Warning, QStringLiteral("To Recovery Mode ?"), QMessageBox::Ok | QMessageBox::Cancel)
+        != QMessageBox::Ok) {
+        OutputLog(QStringLiteral("[TAB_Mp] ToRecovery Cancel "));
+        return;
+    }
+    auto* field = w.widget<QLineEdit>("mp_lineEdit_Barcode");
+    if (field->isVisible())
+        field->hide();
+    UiControl_StartProcess(w, true);
+    ProgramInfo.Thread_State = STATE::ToRecovery;
+    if (!s->Run)
+        s->Run = std::make_unique<ProductionRun>();
+    s->Run->join(false);
+    for (int port = 0; port < MaxPorts; ++port) {
+        s->Collected[port] = true;
+        if (!Present(port)) {
+            s->ThreadResult[port].store(MPSTATUS::NO_ITEM);
+            continue;
+        }
+        s->UI_mp_option[port]->setText(QString());
+        MarkRunning(*s, port);
+        StartWorker(w, *s, port, STATE::ToRecovery, Thread_ToRecoveryModeProcess);
+    }
+    StartPoll(*s);
+}
+
+// ---- the result poll ----
+
+void mp_Timer_CheckResult(MainWindow& w)
+{
+    State* s = GetState(w);
+    if (!s)
+        return;
+    bool running = false;
+    const QString title = GetTheadStateString(ProgramInfo.Thread_State);
+    for (int port = 0; port < MaxPorts; ++port) {
+        Collect(*s, port);
+        const int code = s->ThreadResult[port].load(std::memory_order_acquire);
+        QProgressBar* bar = s->UI_mp_progressBar[port];
+        if (code == MPSTATUS::RUNNING) {
+            running = true;
+            const int sec = ++ProgramInfo.ProcessSec[port];
+            const int now = ProgramInfo.ProcessNow[port];
+            if (now < ProgramInfo.ProcessMax[port]) {
+                ProgramInfo.ProcessNow[port] = now + 1;
+                bar->setValue(now + 1);
+                bar->setFormat(QStringLiteral("%1:%2").arg(sec / 60, 2, 10, QLatin1Char('0')).arg(sec % 60, 2, 10, QLatin1Char('0')));
+                bar->repaint();
+            }
+        } else if (code == MPSTATUS::NO_ITEM) {
+            continue;
+        } else {
+            if (code == MPSTATUS::SUCCESS)
+                bar->setValue(100);
+            UiControl_DisplayResult(w, port, title, code, s->OptionString[port]);
+        }
+    }
+    if (running)
+        return;
+    s->CheckResultTimer->stop();
+    UiControl_StartProcess(w, false);
+    OutputLog(QStringLiteral("[TAB_Mp] All Process End, Job Complete."));
+    if (ProgramInfo.AutoMode == 1)
+        WriteAutoStatus(QStringLiteral("END"));
+}
+
+void JoinWorkers(MainWindow& w)
+{
+    State* s = GetState(w);
+    if (!s || !s->Run)
+        return;
+    s->Run->join(true);
+    if (ProgramInfo.Thread_Running)
+        mp_Timer_CheckResult(w);
+}
+
+}  // namespace TAB_Mp
