@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QTimer>
+#include <array>
 
 #include "app/dlg_main_ctl.h"
 #include "config/config_layout.h"
@@ -164,24 +165,98 @@ void StartPoll(State& s)
     s.CheckResultTimer->start(1000);
 }
 
-// The identity of one disk; the configuration's next serial number is in its file before the
-// disk may run.
-bool BuildIdentity(MainWindow& w, State& s, int port)
+// Starts the worker of every present port not left out, in port order, then the result poll.
+void StartWorkers(MainWindow& w, State& s, const std::array<bool, MaxPorts>& leftOut)
 {
-    const QString file = TAB_Config::SelectedConfigFile(w);
-    const QString before = ConfigText(w.ProductConfig.sn_begin);
-    const SerialRecorder recorder = [&file](const QString& next) { return ReserveSerialNumber(file, next); };
-    if (!MakeProductionInfo(s.ProductionInfoToDisk[port], w.ProductConfig, Disk(port), s.Barcode[port], recorder,
-                            *QRandomGenerator::system()))
-        return false;
-    const QString after = ConfigText(w.ProductConfig.sn_begin);
-    if (after != before) {
-        if (auto* edit = qobject_cast<QLineEdit*>(ProgramInfo.sn_begin_editbox))
-            edit->setText(after);
-        // The write-back is no unsaved edit.
-        ProgramInfo.cfg_changed = false;
+    const int state = ProgramInfo.Thread_State;
+    const ProductionRun::Body body = WorkerOf(state);
+    auto* combo = w.widget<QComboBox>("mp_combostate");
+    for (int port = 0; port < MaxPorts; ++port) {
+        if (!Present(port) || leftOut[port])
+            continue;
+        s.Barcode[port].clear();
+        MarkRunning(s, port);
+        if (!body) {
+            OutputLog(QStringLiteral("[TAB_Mp] Start Click Select=%1, Thread_State=%2, State Out Of Setting")
+                          .arg(combo->currentData().toInt())
+                          .arg(state));
+            s.ThreadResult[port].store(MPSTATUS::NO_ITEM);
+            continue;
+        }
+        if (state == STATE::DoRDT || state == STATE::OpenCard || state == STATE::PreTest)
+            OutputLog(QStringLiteral("[TAB_Mp] [%1] Start, Serial No : %2")
+                          .arg(port)
+                          .arg(ConfigText(s.ProductionInfoToDisk[port].sn_begin)));
+        StartWorker(w, s, port, state, body);
     }
-    return true;
+    StartPoll(s);
+}
+
+void LeaveOut(State& s, int port, std::array<bool, MaxPorts>& leftOut)
+{
+    leftOut[port] = true;
+    s.ThreadResult[port].store(MPSTATUS::NO_ITEM);
+    s.UI_mp_option[port]->setTextFormat(Qt::PlainText);
+    s.UI_mp_option[port]->setText(QStringLiteral("Serial No is invalid"));
+}
+
+// Every disk's identity, in port order, from the configuration's range; the range's next number
+// is recorded in the configuration file (flushed) before any disk that took a number runs. A
+// write-back that fails leaves those disks out: a number that was not recorded is never used.
+void StartRun(MainWindow& w, State& s)
+{
+    const int state = ProgramInfo.Thread_State;
+    std::array<bool, MaxPorts> leftOut{};
+    std::array<bool, MaxPorts> numbered{};
+    QString next;
+    if (NeedsIdentity(state)) {
+        PRODUCTIONCONFIG range;
+        Struct_Copy(range, w.ProductConfig);
+        for (int port = 0; port < MaxPorts; ++port) {
+            if (!Present(port))
+                continue;
+            const IdentityPlan plan = PlanProductionInfo(s.ProductionInfoToDisk[port], range, Disk(port), s.Barcode[port],
+                                                         *QRandomGenerator::system());
+            if (!plan.ok) {
+                OutputLog(QStringLiteral("[TAB_Mp] [%1] Serial No is invalid: %2").arg(port).arg(plan.reason));
+                LeaveOut(s, port, leftOut);
+            } else if (plan.advance) {
+                numbered[port] = true;
+                next = plan.nextSerial;
+                SetConfigText(range.sn_begin, next);
+            }
+        }
+    }
+    if (next.isEmpty()) {
+        StartWorkers(w, s, leftOut);
+        return;
+    }
+
+    const QString file = TAB_Config::SelectedConfigFile(w);
+    const int generation = ++s.StartGeneration;
+    MainWindow* window = &w;
+    State* receiver = &s;
+    s.Reserving = std::thread([=]() mutable {
+        const bool recorded = ReserveSerialNumber(file, next);
+        QMetaObject::invokeMethod(receiver, [=]() mutable {
+            if (receiver->Reserving.joinable())
+                receiver->Reserving.join();
+            if (generation != receiver->StartGeneration)
+                return;
+            if (recorded) {
+                SetConfigText(window->ProductConfig.sn_begin, next);
+                if (auto* edit = qobject_cast<QLineEdit*>(ProgramInfo.sn_begin_editbox))
+                    edit->setText(next);
+                // The write-back is no unsaved edit.
+                ProgramInfo.cfg_changed = false;
+            } else {
+                for (int port = 0; port < MaxPorts; ++port)
+                    if (numbered[port])
+                        LeaveOut(*receiver, port, leftOut);
+            }
+            StartWorkers(*window, *receiver, leftOut);
+        }, Qt::QueuedConnection);
+    });
 }
 
 }  // namespace
@@ -266,33 +341,11 @@ void mp_btnstart_clicked(MainWindow& w)
     if (!s->Run)
         s->Run = std::make_unique<ProductionRun>();
     s->Run->join(false);
-    const ProductionRun::Body body = WorkerOf(state);
     for (int port = 0; port < MaxPorts; ++port) {
         s->Collected[port] = true;
-        if (!Present(port)) {
-            s->ThreadResult[port].store(MPSTATUS::NO_ITEM);
-            continue;
-        }
-        if (NeedsIdentity(state) && !BuildIdentity(w, *s, port)) {
-            s->ThreadResult[port].store(MPSTATUS::NO_ITEM);
-            s->UI_mp_option[port]->setTextFormat(Qt::PlainText);
-            s->UI_mp_option[port]->setText(QStringLiteral("Serial No is invalid"));
-            continue;
-        }
-        s->Barcode[port].clear();
-        MarkRunning(*s, port);
-        if (!body) {
-            OutputLog(QStringLiteral("[TAB_Mp] Start Click Select=%1, Thread_State=%2, State Out Of Setting")
-                          .arg(combo->currentData().toInt())
-                          .arg(state));
-            s->ThreadResult[port].store(MPSTATUS::NO_ITEM);
-            continue;
-        }
-        if (state == STATE::DoRDT || state == STATE::OpenCard || state == STATE::PreTest)
-            OutputLog(QStringLiteral("[TAB_Mp] [%1] Start, Serial No : %2").arg(port).arg(ConfigText(s->ProductionInfoToDisk[port].sn_begin)));
-        StartWorker(w, *s, port, state, body);
+        s->ThreadResult[port].store(MPSTATUS::NO_ITEM);
     }
-    StartPoll(*s);
+    StartRun(w, *s);
 }
 
 void mp_btnkillfw_clicked(MainWindow& w)
@@ -370,9 +423,13 @@ void mp_Timer_CheckResult(MainWindow& w)
 void JoinWorkers(MainWindow& w)
 {
     State* s = GetState(w);
-    if (!s || !s->Run)
+    if (!s)
         return;
-    s->Run->join(true);
+    ++s->StartGeneration;
+    if (s->Reserving.joinable())
+        s->Reserving.join();
+    if (s->Run)
+        s->Run->join(true);
     if (ProgramInfo.Thread_Running)
         mp_Timer_CheckResult(w);
 }

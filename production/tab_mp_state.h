@@ -7,6 +7,7 @@
 #include <QString>
 #include <atomic>
 #include <memory>
+#include <thread>
 
 #include "device/middleware_abi.h"
 #include "production/production_run.h"
@@ -47,6 +48,11 @@ public:
     std::unique_ptr<ProductionRun> Run;
     // Ports whose worker has handed in its result and whose result has been taken over.
     bool Collected[MaxPorts] = {};
+    // The serial number write-back of a start, on a thread of its own so the window never waits
+    // for the disk; the workers start when it is done, unless the start was abandoned since
+    // (the generation changed).
+    std::thread Reserving;
+    int StartGeneration = 0;
 
     // Back to the initial values of the table: NO_ITEM, empty texts, zero-filled records.
     void resetPorts();
