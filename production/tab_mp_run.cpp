@@ -162,6 +162,8 @@ void MarkRunning(State& s, int port)
 
 void StartPoll(State& s)
 {
+    // Whole seconds from the start: the elapsed times shown are counted in ticks.
+    s.CheckResultTimer->setTimerType(Qt::PreciseTimer);
     s.CheckResultTimer->start(1000);
 }
 

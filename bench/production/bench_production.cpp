@@ -16,7 +16,6 @@
 
 #include "app/dlg_main_ctl.h"
 #include "production/tab_mp.h"
-#include "config/tab_config.h"
 #include "station_fixture.h"
 #include "util/program_info.h"
 
@@ -66,24 +65,15 @@ double TimedRun(MainWindow& w, std::vector<double>* gaps)
     QTimer probe;
     probe.setInterval(0);
     QObject::connect(&probe, &QTimer::timeout, [&] {
-        if (gaps) {
+        if (gaps)
             gaps->push_back(turn.nsecsElapsed() / 1e6);
-            if (gaps->back() > 20)
-                std::printf("gap %.1f ms at %.3f s\n", gaps->back(), clock.nsecsElapsed() / 1e9);
-        }
         turn.restart();
     });
     clock.start();
     turn.start();
     if (gaps)
         probe.start();
-    QElapsedTimer startClock;
-    startClock.start();
-    TAB_Config::CheckLimit(w);
-    std::printf("check: %.1f ms\n", startClock.nsecsElapsed() / 1e6);
-    startClock.restart();
-    TAB_Mp::mp_btnstart_clicked(w);
-    std::printf("start handler: %.1f ms\n", startClock.nsecsElapsed() / 1e6);
+    w.on_mp_btnstart_clicked();
     StationFixture::waitFor([] { return !ProgramInfo.Thread_Running.load(); }, 120000);
     probe.stop();
     return clock.nsecsElapsed() / 1e9;
