@@ -107,7 +107,7 @@ void ApplyTexts(State& s, int port)
 // Takes over a finished worker's result: texts first, then records and note, the code last.
 void Collect(State& s, int port)
 {
-    if (!s.Run || s.Collected[port] || !s.Run->started(port))
+    if (!s.Run || s.Collected[port])
         return;
     PortChannel& channel = s.Run->channel(port);
     const int code = channel.code();

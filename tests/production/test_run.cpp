@@ -114,4 +114,125 @@ TEST_F(BuiltRun, Ft1ThenFt2OnEightDisks)
     EXPECT_TRUE(station.boxes().isEmpty());
 }
 
+TEST_F(BuiltRun, OnePortFailsWhileSevenPass)
+{
+    bench({"fault", "3", "fail=UpdateFW", "image=rdt"});
+    open();
+    runToEnd();
+    for (int port = 0; port < MaxPorts; ++port) {
+        if (port == 2) {
+            EXPECT_EQ(label("mp_status_", port)->text(), QStringLiteral("NG ") + StatusHex(MPSTATUS::MID_DOWNLOAD));
+            const QString option = label("mp_option_", port)->text();
+            EXPECT_TRUE(option.startsWith(QStringLiteral("Serial No : 00000003<BR>Nand Type : Micron-B27B<BR>FW : cv_rdt_b27b_cmfg.fw")))
+                << qPrintable(option);
+            EXPECT_TRUE(option.contains(QStringLiteral("<div style=color:'red'>"))) << qPrintable(option);
+            EXPECT_LT(w->findChild<QProgressBar*>(QStringLiteral("mp_progressBar_%1").arg(port))->value(), 100);
+        } else {
+            EXPECT_EQ(label("mp_status_", port)->text(), QStringLiteral("PASS")) << port;
+        }
+    }
+    // The failed disk's number is not given back.
+    EXPECT_EQ(snBegin(), QStringLiteral("00000009"));
+}
+
+TEST_F(BuiltRun, UsedUpRangeLeavesTheLastDisksOut)
+{
+    QString config = QString::fromLocal8Bit(station.readFile("Demo_Corvin.ini"));
+    config.replace(QStringLiteral("sn_end = 99999999"), QStringLiteral("sn_end = 00000003"));
+    station.addConfigFile("Demo_Corvin.ini", config);
+    open();
+    runToEnd();
+    for (int port = 0; port < MaxPorts; ++port) {
+        if (port < 2) {
+            EXPECT_EQ(label("mp_status_", port)->text(), QStringLiteral("PASS")) << port;
+        } else {
+            EXPECT_EQ(label("mp_option_", port)->text(), QStringLiteral("Serial No is invalid")) << port;
+            EXPECT_EQ(label("mp_status_", port)->text(), QString()) << port;
+            EXPECT_EQ(ProgramInfo.DiskList.DiskInfo[port].fw_base, FWBASE::ROM) << port;
+        }
+    }
+    EXPECT_EQ(snBegin(), QStringLiteral("00000003"));
+}
+
+TEST_F(BuiltRun, AWriteBackThatFailsLeavesTheDisksOut)
+{
+    // A value the locale cannot decode: the file loads, but the INI layer will not rewrite it.
+    QByteArray config = station.readFile("Demo_Corvin.ini");
+    config.replace("work_order = ", "work_order = \xff\xfe");
+    config.replace("autosave_dbg_log = 0", "autosave_dbg_log = 1");
+    station.addFile("Demo_Corvin.ini", config);
+    open();
+    runToEnd();
+    for (int port = 0; port < MaxPorts; ++port)
+        EXPECT_EQ(label("mp_option_", port)->text(), QStringLiteral("Serial No is invalid")) << port;
+    EXPECT_EQ(snBegin(), QStringLiteral("00000001"));
+    QString log;
+    QDir dir(station.path("Logs/Dbg_Log"));
+    for (const QString& name : dir.entryList({"*.log"}, QDir::Files)) {
+        QFile f(dir.filePath(name));
+        if (f.open(QIODevice::ReadOnly))
+            log += QString::fromUtf8(f.readAll());
+    }
+    EXPECT_TRUE(log.contains(QStringLiteral("Demo_Corvin.ini cannot be written"))) << "no log line names the file";
+}
+
+TEST_F(BuiltRun, ClosingTheWindowEndsTheOutsideCommandAndTheRun)
+{
+    station.addFile("slow.sh", "#!/bin/sh\nexec sleep 600\n");
+    QFile::setPermissions(station.path("slow.sh"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QString config = QString::fromLocal8Bit(station.readFile("Demo_Corvin.ini"));
+    config.replace(QStringLiteral("exec_3rd_app = "), QStringLiteral("exec_3rd_app = slow.sh"));
+    config.replace(QStringLiteral("autosave_dbg_log = 0"), QStringLiteral("autosave_dbg_log = 1"));
+    station.addConfigFile("Demo_Corvin.ini", config);
+    open();
+    w->on_mp_btnstart_clicked();
+    ASSERT_TRUE(StationFixture::waitFor([this] {
+        for (int port = 0; port < MaxPorts; ++port)
+            if (label("mp_status_", port)->text() != QStringLiteral("Execute 3rd Command"))
+                return false;
+        return true;
+    }, 30000));
+    station.closeWindow();
+    EXPECT_FALSE(ProgramInfo.Thread_Running.load());
+    QString log;
+    QDir dir(station.path("Logs/Dbg_Log"));
+    for (const QString& name : dir.entryList({"*.log"}, QDir::Files)) {
+        QFile f(dir.filePath(name));
+        if (f.open(QIODevice::ReadOnly))
+            log += QString::fromUtf8(f.readAll());
+    }
+    for (int port = 0; port < MaxPorts; ++port) {
+        EXPECT_TRUE(log.contains(QStringLiteral("[%1] Exec 3rd APP ended: the station is closing").arg(port))) << port;
+        EXPECT_TRUE(log.contains(QStringLiteral("[%1] Thread End").arg(port))) << port;
+    }
+    EXPECT_TRUE(log.contains(QStringLiteral("[TAB_Mp] All Process End, Job Complete.")));
+}
+
+TEST_F(BuiltRun, PollShowsElapsedTimeWithinTheProgressWindow)
+{
+    open();
+    TAB_Mp::State* s = TAB_Mp::GetState(*w);
+    ProgramInfo.Thread_Running = true;
+    s->ThreadResult[0].store(MPSTATUS::RUNNING);
+    ProgramInfo.ProcessSec[0] = 74;
+    ProgramInfo.ProcessNow[0] = 49;
+    ProgramInfo.ProcessMax[0] = 50;
+    auto* bar = w->findChild<QProgressBar*>(QStringLiteral("mp_progressBar_0"));
+    TAB_Mp::mp_Timer_CheckResult(*w);
+    EXPECT_EQ(bar->value(), 50);
+    EXPECT_EQ(bar->format(), QStringLiteral("01:15"));
+    // The window is reached: the bar and its time stay until the worker opens the next one.
+    TAB_Mp::mp_Timer_CheckResult(*w);
+    EXPECT_EQ(bar->format(), QStringLiteral("01:15"));
+    EXPECT_EQ(ProgramInfo.ProcessSec[0].load(), 76);
+    ProgramInfo.ProcessSec[0] = 5999;
+    ProgramInfo.ProcessMax[0] = 90;
+    TAB_Mp::mp_Timer_CheckResult(*w);
+    EXPECT_EQ(bar->format(), QStringLiteral("100:00"));
+    // A run whose ports all ended closes at the next tick.
+    s->ThreadResult[0].store(MPSTATUS::NO_ITEM);
+    TAB_Mp::mp_Timer_CheckResult(*w);
+    EXPECT_FALSE(ProgramInfo.Thread_Running.load());
+}
+
 }  // namespace

@@ -36,43 +36,6 @@ const char* const SlowRdt =
     "\"time_scale\": 1, \"timing\": {\"scan\": 0, \"download\": 0, \"reenumerate\": 0, \"power_cycle\": 0, "
     "\"recovery\": 0, \"command\": 0, \"read\": 0, \"rdt\": 86400}";
 
-class WorkerTable : public ::testing::TestWithParam<WorkerCase> {
-protected:
-    StationFixture station{StationFixture::WithoutConfig};
-
-    void SetUp() override
-    {
-        midSetUpdateFWDelay(0);
-        for (const QString& name : QDir(Built + "/FW_Demo").entryList(QDir::Files)) {
-            QFile f(Built + "/FW_Demo/" + name);
-            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-            station.addFile("FW_Demo/" + name, f.readAll());
-        }
-        // An outside command that fails, in the program folder.
-        station.addFile("fail.sh", "#!/bin/sh\nexit 1\n");
-        QFile::setPermissions(station.path("fail.sh"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        ProgramInfo.SaveDbgLog = 1;
-        InitLogPath(station.path("Logs"));
-    }
-    void TearDown() override
-    {
-        CloseDebugLog();
-        midSetUpdateFWDelay(2000);
-    }
-
-    QString logText() const
-    {
-        QString text;
-        QDir dir(station.path("Logs/Dbg_Log"));
-        for (const QString& name : dir.entryList({"*.log"}, QDir::Files, QDir::Name)) {
-            QFile f(dir.filePath(name));
-            if (f.open(QIODevice::ReadOnly))
-                text += QString::fromUtf8(f.readAll());
-        }
-        return text;
-    }
-};
-
 PRODUCTIONCONFIG DemoConfig(const QString& overrides)
 {
     PRODUCTIONCONFIG c{};
@@ -111,41 +74,86 @@ PRODUCTIONCONFIG DemoConfig(const QString& overrides)
     return c;
 }
 
+class WorkerRun : public ::testing::Test {
+protected:
+    StationFixture station{StationFixture::WithoutConfig};
+
+    void SetUp() override
+    {
+        midSetUpdateFWDelay(0);
+        for (const QString& name : QDir(Built + "/FW_Demo").entryList(QDir::Files)) {
+            QFile f(Built + "/FW_Demo/" + name);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            station.addFile("FW_Demo/" + name, f.readAll());
+        }
+        // An outside command that fails, in the program folder.
+        station.addFile("fail.sh", "#!/bin/sh\nexit 1\n");
+        QFile::setPermissions(station.path("fail.sh"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        ProgramInfo.SaveDbgLog = 1;
+        InitLogPath(station.path("Logs"));
+    }
+    void TearDown() override
+    {
+        CloseDebugLog();
+        midSetUpdateFWDelay(2000);
+    }
+
+    // Runs the main worker for the bench's one disk on a thread of its own, as a run starts it.
+    void run(const WorkerCase& c, PortChannel& channel, int* reported)
+    {
+        const QString disk = QStringLiteral("{\"port_id\": 1, \"nand\": \"micron-b27b\"%1%2}")
+                                 .arg(*c.disk ? ", " : "", QString::fromLatin1(c.disk));
+        const QString timing = *c.timing ? QString::fromLatin1(c.timing) : QStringLiteral("\"time_scale\": 0");
+        station.addResourceFile("bench.json",
+                                QStringLiteral("{%1, \"defaults\": {\"soc\": \"0x7130\"}, \"disks\": [%2]}").arg(timing, disk).toUtf8());
+        ASSERT_TRUE(midinitial());
+        PRODUCTIONCONFIG config = DemoConfig(QString::fromLatin1(c.config));
+        midLoadConfigToDLL(config);
+        DISKLIST list{};
+        midGetDiskList(list, PROJECT::Corvin, 0);
+        ASSERT_NE(list.DiskInfo[0].PhysicalDrvName[0], 0) << "no disk on the bench";
+
+        std::atomic<int> now{0}, max{0};
+        std::atomic<bool> closing{false};
+        PortRunContext context;
+        context.port = 0;
+        context.state = c.state;
+        context.project = PROJECT::Corvin;
+        Struct_Copy(context.disk, list.DiskInfo[0]);
+        Struct_Copy(context.config, config);
+        Struct_Copy(context.identity, config);
+        context.fw = MakeFwChoice(config, PROJECT::Corvin, QStringLiteral("FW_Demo"));
+        context.processNow = &now;
+        context.processMax = &max;
+        context.channel = &channel;
+        context.closing = &closing;
+        context.report = [reported](const PortRunContext&, int code, const QString&) { *reported = code; };
+        std::thread worker([&context] { Thread_MpProcess(context); });
+        worker.join();
+    }
+
+    QString logText() const
+    {
+        QString text;
+        QDir dir(station.path("Logs/Dbg_Log"));
+        for (const QString& name : dir.entryList({"*.log"}, QDir::Files, QDir::Name)) {
+            QFile f(dir.filePath(name));
+            if (f.open(QIODevice::ReadOnly))
+                text += QString::fromUtf8(f.readAll());
+        }
+        return text;
+    }
+};
+
+
+class WorkerTable : public WorkerRun, public ::testing::WithParamInterface<WorkerCase> {};
+
 TEST_P(WorkerTable, EndsWithCodeNoteAndLogLine)
 {
     const WorkerCase& c = GetParam();
-    const QString disk = QStringLiteral("{\"port_id\": 1, \"nand\": \"micron-b27b\"%1%2}")
-                             .arg(*c.disk ? ", " : "", QString::fromLatin1(c.disk));
-    const QString timing = *c.timing ? QString::fromLatin1(c.timing) : QStringLiteral("\"time_scale\": 0");
-    station.addResourceFile("bench.json",
-                            QStringLiteral("{%1, \"defaults\": {\"soc\": \"0x7130\"}, \"disks\": [%2]}").arg(timing, disk).toUtf8());
-    ASSERT_TRUE(midinitial());
-    PRODUCTIONCONFIG config = DemoConfig(QString::fromLatin1(c.config));
-    midLoadConfigToDLL(config);
-    DISKLIST list{};
-    midGetDiskList(list, PROJECT::Corvin, 0);
-    ASSERT_NE(list.DiskInfo[0].PhysicalDrvName[0], 0) << "no disk on the bench";
-
     PortChannel channel;
-    std::atomic<int> now{0}, max{0};
-    std::atomic<bool> closing{false};
-    PortRunContext context;
-    context.port = 0;
-    context.state = c.state;
-    context.project = PROJECT::Corvin;
-    Struct_Copy(context.disk, list.DiskInfo[0]);
-    Struct_Copy(context.config, config);
-    Struct_Copy(context.identity, config);
-    context.fw = MakeFwChoice(config, PROJECT::Corvin, QStringLiteral("FW_Demo"));
-    context.processNow = &now;
-    context.processMax = &max;
-    context.channel = &channel;
-    context.closing = &closing;
     int reported = -1;
-    context.report = [&reported](const PortRunContext&, int code, const QString&) { reported = code; };
-    std::thread worker([&context] { Thread_MpProcess(context); });
-    worker.join();
-
+    ASSERT_NO_FATAL_FAILURE(run(c, channel, &reported));
     EXPECT_EQ(channel.code(), c.code) << StatusHex(channel.code()).toStdString() << " expected " << StatusHex(c.code).toStdString();
     EXPECT_EQ(reported, c.code);
     if (c.note) {
@@ -162,6 +170,20 @@ TEST_P(WorkerTable, EndsWithCodeNoteAndLogLine)
     if (c.note && *c.note) {
         EXPECT_EQ(lastOption.toStdString(), std::string(c.note));
     }
+}
+
+TEST_F(WorkerRun, OutsideCommandGetsTheDriveNameAsOneArgument)
+{
+    station.addFile("args.sh", "#!/bin/sh\ncd \"$(dirname \"$0\")\"\nprintf '%s|' \"$#\" \"$@\" > args.txt\n");
+    QFile::setPermissions(station.path("args.sh"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    PortChannel channel;
+    int reported = -1;
+    ASSERT_NO_FATAL_FAILURE(run({"Args", "", "", STATE::DoRDT, "exec_3rd_app=args.sh \"two words\"", 0, nullptr, ""},
+                                channel, &reported));
+    EXPECT_EQ(channel.code(), MPSTATUS::SUCCESS);
+    const QString drive = Utf16Field(channel.result().disk.PhysicalDrvName);
+    ASSERT_FALSE(drive.isEmpty());
+    EXPECT_EQ(QString::fromUtf8(station.readFile("args.txt")), QStringLiteral("2|two words|%1|").arg(drive));
 }
 
 const int FT1 = STATE::DoRDT;
