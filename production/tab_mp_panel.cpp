@@ -193,6 +193,10 @@ bool IsMpParameterInit(MainWindow& w)
 
 bool mp_btnscan_clicked(MainWindow& w)
 {
+    // The Space key reaches here during a run too; a scan would rewrite the disk list the
+    // workers' results go into and call the library for ports in use.
+    if (ProgramInfo.Thread_Running)
+        return false;
     OutputLog(QStringLiteral("[TAB_Mp] ---------- Scan (0x%1)----------").arg(QString::number(uint32_t(ProgramInfo.SocID), 16)));
     dlg_wait* dlg = w.CreateWaitDialog(QStringLiteral("Wait Scan Disk ..."));
     dlg->waitScanDisk(w);

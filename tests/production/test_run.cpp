@@ -192,6 +192,11 @@ TEST_F(BuiltRun, ClosingTheWindowEndsTheOutsideCommandAndTheRun)
                 return false;
         return true;
     }, 30000));
+    // A scan (the Space key) during the run does nothing.
+    const QString drive = Utf16Field(ProgramInfo.DiskList.DiskInfo[0].PhysicalDrvName);
+    EXPECT_FALSE(TAB_Mp::mp_btnscan_clicked(*w));
+    EXPECT_TRUE(ProgramInfo.Thread_Running.load());
+    EXPECT_EQ(Utf16Field(ProgramInfo.DiskList.DiskInfo[0].PhysicalDrvName), drive);
     station.closeWindow();
     EXPECT_FALSE(ProgramInfo.Thread_Running.load());
     QString log;
