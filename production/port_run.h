@@ -59,6 +59,7 @@ struct PortRunContext {
     DISKINFO disk{};
     PRODUCTIONCONFIG identity{};  // the disk's production identity record
     PRODUCTIONCONFIG config{};    // the loaded configuration
+    QString barcode;              // the port's barcode at the start, for the reports
     FwChoice fw;
     std::atomic<int>* processNow = nullptr;
     std::atomic<int>* processMax = nullptr;

@@ -136,6 +136,7 @@ void StartWorker(MainWindow& w, State& s, int port, int state, ProductionRun::Bo
     Struct_Copy(c.disk, Disk(port));
     Struct_Copy(c.identity, s.ProductionInfoToDisk[port]);
     Struct_Copy(c.config, w.ProductConfig);
+    c.barcode = s.Barcode[port];
     c.fw = MakeFwChoice(w.ProductConfig, ProgramInfo.ProjectCode, ProgramInfo.FW_Folder);
     MainWindow* window = &w;
     c.report = [window](const PortRunContext& context, int code, const QString& note) {
@@ -176,7 +177,6 @@ void StartWorkers(MainWindow& w, State& s, const std::array<bool, MaxPorts>& lef
     for (int port = 0; port < MaxPorts; ++port) {
         if (!Present(port) || leftOut[port])
             continue;
-        s.Barcode[port].clear();
         MarkRunning(s, port);
         if (!body) {
             OutputLog(QStringLiteral("[TAB_Mp] Start Click Select=%1, Thread_State=%2, State Out Of Setting")
@@ -191,6 +191,9 @@ void StartWorkers(MainWindow& w, State& s, const std::array<bool, MaxPorts>& lef
                           .arg(ConfigText(s.ProductionInfoToDisk[port].sn_begin)));
         StartWorker(w, s, port, state, body);
     }
+    for (int port = 0; port < MaxPorts; ++port)
+        if (Present(port) && !leftOut[port])
+            s.Barcode[port].clear();
     StartPoll(s);
 }
 
