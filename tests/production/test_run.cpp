@@ -2,7 +2,10 @@
 // configuration, the default bench at time scale 0, FT1 then FT2 on eight disks.
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
+#include <QMessageBox>
 #include <QFile>
 #include <QLabel>
 #include <QProcess>
@@ -238,6 +241,60 @@ TEST_F(BuiltRun, PollShowsElapsedTimeWithinTheProgressWindow)
     s->ThreadResult[0].store(MPSTATUS::NO_ITEM);
     TAB_Mp::mp_Timer_CheckResult(*w);
     EXPECT_FALSE(ProgramInfo.Thread_Running.load());
+}
+
+TEST_F(BuiltRun, StartRefusals)
+{
+    for (int portId = 3; portId <= 8; ++portId)
+        bench({"remove", QString::number(portId)});
+    open();
+    auto* combo = w->widget<QComboBox>("mp_combostate");
+    auto* force = w->widget<QCheckBox>("mp_checkBox_ForceBarcode");
+
+    // Forced barcodes with one of two entered: nothing starts.
+    force->click();
+    TAB_Mp::State* s = TAB_Mp::GetState(*w);
+    s->Barcode[0] = QStringLiteral("SN1");
+    w->on_mp_btnstart_clicked();
+    ASSERT_EQ(station.boxes().size(), 1);
+    EXPECT_EQ(station.boxes()[0].text, QStringLiteral("Barcode is not input ready."));
+    EXPECT_FALSE(ProgramInfo.Thread_Running.load());
+    force->click();
+    station.clearBoxes();
+
+    // A state whose firmware base the disks do not have: a note per port, nothing starts.
+    for (const auto& c : {std::make_pair(STATE::DiskClean, QStringLiteral("Recovery Disk not support [FT3-Disk Clean]")),
+                          std::make_pair(STATE::SetOEMInfo, QStringLiteral("Recovery Disk not support [Option - Set OEM Info]"))}) {
+        combo->setCurrentIndex(combo->findData(c.first));
+        ASSERT_TRUE(w->widget<QPushButton>("mp_btnstart")->isEnabled());
+        TAB_Mp::mp_btnstart_clicked(*w);
+        EXPECT_FALSE(ProgramInfo.Thread_Running.load());
+        EXPECT_EQ(label("mp_option_", 0)->text(), c.second);
+        EXPECT_EQ(label("mp_option_", 1)->text(), c.second);
+    }
+    EXPECT_EQ(snBegin(), QStringLiteral("00000001"));
+
+    // AutoSelect resolves by the first present disk.
+    combo->setCurrentIndex(combo->findData(STATE::Auto));
+    EXPECT_EQ(TAB_Mp::GetRealState(*w), STATE::DoRDT);
+}
+
+TEST_F(BuiltRun, RecoveryRunAsksFirst)
+{
+    open();
+    station.scriptAnswers({QMessageBox::Cancel});
+    TAB_Mp::mp_btnkillfw_clicked(*w);
+    EXPECT_FALSE(ProgramInfo.Thread_Running.load());
+    ASSERT_EQ(station.boxes().size(), 1);
+    EXPECT_EQ(station.boxes()[0].text, QStringLiteral("To Recovery Mode ?"));
+    TAB_Mp::mp_btnkillfw_clicked(*w);
+    EXPECT_TRUE(ProgramInfo.Thread_Running.load());
+    EXPECT_EQ(ProgramInfo.Thread_State, STATE::ToRecovery);
+    ASSERT_TRUE(StationFixture::waitFor([] { return !ProgramInfo.Thread_Running.load(); }, 30000));
+    // Every present disk took part; the configuration's range did not move.
+    for (int port = 0; port < MaxPorts; ++port)
+        EXPECT_NE(TAB_Mp::GetState(*w)->ThreadResult[port].load(), MPSTATUS::NO_ITEM) << port;
+    EXPECT_EQ(snBegin(), QStringLiteral("00000001"));
 }
 
 }  // namespace
