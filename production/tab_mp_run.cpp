@@ -339,8 +339,12 @@ void mp_btnstart_clicked(MainWindow& w)
         s->UI_mp_option[port]->setText(QStringLiteral("%1 not support [%2]").arg(GetFWBaseString(Disk(port)), selectedText));
         refused = true;
     }
-    if (refused)
+    if (refused) {
+        // The outside controller would otherwise wait for the end of a cycle that never began.
+        if (ProgramInfo.AutoMode == 1)
+            WriteAutoStatus(QStringLiteral("END"));
         return;
+    }
 
     UiControl_StartProcess(w, true);
     if (!s->Run)
