@@ -3,6 +3,7 @@
 // everything here runs on the window thread.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateTime>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -18,6 +19,7 @@
 #include "production/production_run.h"
 #include "production/service_workers.h"
 #include "production/tab_mp.h"
+#include "production/tab_mp_report.h"
 #include "production/tab_mp_state.h"
 #include "reports/autosave.h"
 #include "util/msgbox.h"
@@ -122,10 +124,25 @@ void Collect(State& s, int port)
     s.Collected[port] = true;
 }
 
-// The per-disk report, on the worker's thread.
-void ReportOfPort(MainWindow* w, const PortRunContext& context, int, const QString&)
+// The per-disk report of a worker's port, written on the worker's thread from the station's part
+// taken at the start and the worker's own records.
+PortRunContext::Report ReportOfPort(int port, int state, const PRODUCTIONCONFIG& config)
 {
-    AutoSave_MP_Report(*w, context.port);
+    auto base = std::make_shared<const MpReportInput>(MpReportInputOfStation(port, state, config));
+    const QDateTime start = QDateTime::currentDateTime();
+    return [base, start](const PortRunContext& context, int code, const QString& note) {
+        MpReportInput input = *base;
+        MpReportPort& p = input.Ports[size_t(context.port)];
+        p.ThreadResult = code;
+        Struct_Copy(p.DiskInfo, context.disk);
+        Struct_Copy(p.Identity, context.identity);
+        p.OptionString = note;
+        p.Barcode = context.barcode;
+        p.StartTime = start;
+        p.EndTime = QDateTime::currentDateTime();
+        p.ProcessSec = int(start.secsTo(p.EndTime));
+        AutoSave_MP_Report(input);
+    };
 }
 
 void StartWorker(MainWindow& w, State& s, int port, int state, ProductionRun::Body body)
@@ -138,10 +155,7 @@ void StartWorker(MainWindow& w, State& s, int port, int state, ProductionRun::Bo
     Struct_Copy(c.config, w.ProductConfig);
     c.barcode = s.Barcode[port];
     c.fw = MakeFwChoice(w.ProductConfig, ProgramInfo.ProjectCode, ProgramInfo.FW_Folder);
-    MainWindow* window = &w;
-    c.report = [window](const PortRunContext& context, int code, const QString& note) {
-        ReportOfPort(window, context, code, note);
-    };
+    c.report = ReportOfPort(port, state, w.ProductConfig);
     State* receiver = &s;
     c.channel->setNotify([receiver, port] {
         QMetaObject::invokeMethod(receiver, [receiver, port] { ApplyTexts(*receiver, port); }, Qt::QueuedConnection);
@@ -292,7 +306,7 @@ void UiControl_StartProcess(MainWindow& w, bool running)
 {
     ProgramInfo.Thread_Running = running;
     if (!running)
-        AutoSave_MP_Report(w, NoPort);
+        AutoSave_MP_Report(MpReportInputOf(w, NoPort));
     for (const char* name : {"mp_comboconfig", "mp_combostate", "mp_btnscan", "btnadmin"})
         SetEnabled(w, name, !running);
     for (QPushButton* b : w.listdisk)
