@@ -2,7 +2,7 @@
 #include "production/tab_mp.h"
 
 namespace TAB_Mp {
-void mp_lineEdit_Barcode_returnPressed(MainWindow&) {}
-void mp_Timer_AutoMode(MainWindow&) {}
-void AutoMode_Init(MainWindow&) {}
+void mp_lineEdit_Barcode_returnPressed(MpHost&) {}
+void mp_Timer_AutoMode(MpHost&) {}
+void AutoMode_Init(MpHost&) {}
 }  // namespace TAB_Mp
