@@ -522,8 +522,9 @@ TEST_F(DeviceOps, WrappersDriveTheSimulatedLibrary)
     EXPECT_EQ(disk.fw_base, FWBASE::PROGRAMMER);
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(s(lines[1]), "[1] midUpdateFW Result = 0x0000 - " + s(GetErrorCodeString(0)));
-    EXPECT_EQ(midGetSmart(1, name, *std::make_unique<NVME_HEALTH_INFO_LOG_QVU>()), MPSTATUS::MID_DISKLOST)
-        << "the name before the download is gone";
+    EXPECT_EQ(QString::fromStdU16String(disk.PhysicalDrvName), name) << "the disk keeps its drive name";
+    EXPECT_EQ(midGetSmart(1, name, *std::make_unique<NVME_HEALTH_INFO_LOG_QVU>()), MPSTATUS::SUCCESS)
+        << "the name before the download still reaches the disk";
 }
 
 }  // namespace
