@@ -64,11 +64,16 @@ void AppendListHead(QString& out, const ListLayout& layout)
 
 void AppendRows(QString& out, const ListLayout& layout, const TableRows& rows)
 {
+    static const QString spaces(64, QLatin1Char(' '));
+    out.reserve(out.size() + rows.size() * 96);
     for (const TableRow& row : rows) {
         for (const Column& c : layout.columns) {
             out += QLatin1String(c.prefix);
             const QString& cell = row.cells.at(c.cell);
-            out += c.width > 0 ? cell.leftJustified(c.width) : cell;
+            out += cell;
+            const int pad = qMin(c.width - cell.size(), spaces.size());
+            if (pad > 0)
+                out.append(spaces.constData(), pad);
         }
         out += QLatin1Char('\n');
     }
@@ -184,13 +189,15 @@ bool result_save_RDTresult(int iIndex, const DISKINFO& diskinfo, const MIDMPINFO
     QString text = report.text;
     text.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
     QTextCodec* codec = QTextCodec::codecForLocale();
-    if (!codec->canEncode(text)) {
+    QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);  // no byte-order mark
+    const QByteArray bytes = codec->fromUnicode(text.constData(), text.size(), &state);
+    if (state.invalidChars > 0) {
         if (error)
             *error = QStringLiteral("the report holds text the code page %1 cannot write")
                          .arg(QString::fromLatin1(codec->name()));
         return false;
     }
-    if (!Platform::writeFileAtomic(txtfilename, codec->fromUnicode(text))) {
+    if (!Platform::writeFileAtomic(txtfilename, bytes)) {
         if (error)
             *error = QStringLiteral("cannot write %1").arg(txtfilename);
         return false;

@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <QDir>
+#include <QHeaderView>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
@@ -267,4 +268,27 @@ TEST_F(Views, ScanSavesTheReportOfEveryFinishedRdtDisk)
     ASSERT_TRUE(pass.open(QIODevice::ReadOnly));
     EXPECT_TRUE(pass.readAll().startsWith("Result              : PASS\r\nUtility Version     : Zentrova_1.0.0.36\r\n"
                                           "FW State            : RDT\r\n"));
+}
+
+TEST(PaintTable, ARepaintLeavesNothingOfTheEarlierRows)
+{
+    QTableWidget table;
+    const TableLayout first = {{QStringLiteral("A"), 60, true}, {QStringLiteral("B")}, {QStringLiteral("C")}};
+    PaintTable(&table, first,
+               {{{"1", "x", "old"}, QColor(255, 240, 240), QColor(255, 0, 0)}, {{"2", "y", "z"}, QColor(), QColor()},
+                {{"3"}, QColor(), QColor()}});
+    ASSERT_EQ(table.rowCount(), 3);
+    EXPECT_EQ(table.item(0, 2)->background().color(), QColor(255, 240, 240));
+    EXPECT_EQ(table.columnWidth(0), 60);
+
+    PaintTable(&table, {{QStringLiteral("D")}, {QStringLiteral("E"), 0, false, true}}, {{{"9", ""}, QColor(), QColor()}});
+    EXPECT_EQ(table.rowCount(), 1);
+    EXPECT_EQ(table.columnCount(), 2);
+    EXPECT_EQ(table.horizontalHeaderItem(0)->text(), QStringLiteral("D"));
+    EXPECT_TRUE(table.isColumnHidden(1));
+    EXPECT_EQ(CellText(&table, 0, 0), QStringLiteral("9"));
+    EXPECT_EQ(table.item(0, 1), nullptr);
+    EXPECT_NE(table.item(0, 0)->background().style(), Qt::SolidPattern);
+    EXPECT_NE(table.item(0, 0)->foreground().style(), Qt::SolidPattern);
+    EXPECT_EQ(table.verticalHeader()->sectionSize(0), 26);
 }
