@@ -3,6 +3,7 @@
 #include <QTextCodec>
 
 #include "device/middle_struct.h"
+#include "reports/mp_report.h"
 #include "reports/rdt_rows.h"
 #include "util/platform.h"
 #include "util/program_info.h"
@@ -207,11 +208,6 @@ bool result_save_RDTresult(int iIndex, const DISKINFO& diskinfo, const MIDMPINFO
 
 QString AutoRdtReportPath(const QString& logFolder, const QString& day, const QString& serial, bool fail)
 {
-    static const QString forbidden = QStringLiteral("\\/:?\"<>|*");
-    QString safe = serial;
-    for (QChar& c : safe)
-        if (forbidden.contains(c))
-            c = QLatin1Char('_');
     return QStringLiteral("%1/RDT_Result/%2/RDT_SN%3%4.txt")
-        .arg(logFolder, day, safe, fail ? QStringLiteral("_FAIL") : QString());
+        .arg(logFolder, day, FileNameRegularize(serial), fail ? QStringLiteral("_FAIL") : QString());
 }
