@@ -108,29 +108,9 @@ void FillMaximalRecord(RESULTDATA& data)
     data.PhyName.Loaded = true;
 }
 
-void BM_FillBothTabs(benchmark::State& state)
-{
-    StationFixture station(StationFixture::WithoutConfig);
-    station.addConfigFile("Line1.ini", QString::fromLatin1(CorvinConfig));
-    MainWindow* w = station.makeWindow();
-    std::memset(&ProgramInfo.DiskList, 0, sizeof(DISKLIST));
-    SetUtf16Field(ProgramInfo.DiskList.DiskInfo[0].PhysicalDrvName, QStringLiteral("sim:nvme0"));
-    ProgramInfo.DiskList.DiskInfo[0].fw_base = FWBASE::FTK;
-    ProgramInfo.iDiskId = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        FillMaximalRecord(ResultData);
-        state.ResumeTiming();
-        TAB_DiskInfo::diskinfo_GetDiskInfo(*w, 0);
-        TAB_Result::GetRDTresult(*w, 0);
-        QApplication::processEvents();  // the repaint the fill causes
-    }
-    state.SetLabel("maximal record, goal < 100 ms");
-    ResultData.reset();
-}
-
-// The same fill into tables emptied first: every cell is a new item.
-void BM_FillBothTabsIntoEmptyTables(benchmark::State& state)
+// Fills both tabs of a Corvin station whose slot 0 holds an FTK disk, once per iteration;
+// emptyFirst empties every table before each fill (not timed), so every cell is a new item.
+void FillBothTabs(benchmark::State& state, bool emptyFirst)
 {
     StationFixture station(StationFixture::WithoutConfig);
     station.addConfigFile("Line1.ini", QString::fromLatin1(CorvinConfig));
@@ -142,16 +122,28 @@ void BM_FillBothTabsIntoEmptyTables(benchmark::State& state)
     const QList<QTableWidget*> tables = w->findChildren<QTableWidget*>();
     for (auto _ : state) {
         state.PauseTiming();
-        for (QTableWidget* t : tables)
-            t->setRowCount(0);
+        if (emptyFirst)
+            for (QTableWidget* t : tables)
+                t->setRowCount(0);
         FillMaximalRecord(ResultData);
         state.ResumeTiming();
         TAB_DiskInfo::diskinfo_GetDiskInfo(*w, 0);
         TAB_Result::GetRDTresult(*w, 0);
-        QApplication::processEvents();
+        QApplication::processEvents();  // the repaint the fill causes
     }
-    state.SetLabel("maximal record into empty tables, goal < 100 ms");
+    state.SetLabel(emptyFirst ? "maximal record into empty tables, goal < 100 ms"
+                              : "maximal record over another disk's, goal < 100 ms");
     ResultData.reset();
+}
+
+void BM_FillBothTabs(benchmark::State& state)
+{
+    FillBothTabs(state, false);
+}
+
+void BM_FillBothTabsIntoEmptyTables(benchmark::State& state)
+{
+    FillBothTabs(state, true);
 }
 
 void BM_WriteRdtReport(benchmark::State& state)
