@@ -292,3 +292,96 @@ TEST(PaintTable, ARepaintLeavesNothingOfTheEarlierRows)
     EXPECT_NE(table.item(0, 0)->foreground().style(), Qt::SolidPattern);
     EXPECT_EQ(table.verticalHeader()->sectionSize(0), 26);
 }
+
+// ---- bench variants, as a new user would meet them ----
+
+TEST_F(Views, CorvinLpddr4DiskShowsItsDdrAndClockPages)
+{
+    open(Bench("0x7130", "{\"id\": \"c1\", \"port_id\": 1, \"fw_base\": \"FTK\","
+                         " \"ddr\": {\"type\": \"LPDDR4\", \"lanes\": 8}, \"clocks\": {\"cpu\": 800, \"flash\": 665}}"),
+         Config(4, "7130"));
+    w->listdisk[0]->click();
+    auto* pages = w->widget<QTabWidget>("tabWidget_DiskInfo");
+    EXPECT_GE(pages->indexOf(w->widget<QWidget>("tab_diskinfo_ddrinfo")), 0);
+    EXPECT_TRUE(table("diskinfo_tablestrength")->isHidden());
+    ASSERT_EQ(rows("diskinfo_tableddr"), 11);
+    const QStringList expected[] = {
+        {"Type", "LPDDR4"}, {"Speed", "3200M"}, {"Bank Bit Count", "2"}, {"Bus Width Bit Count", "16"},
+        {"Column Bit Count", "10"}, {"Row Bit Count", "16"}, {"Bank Group Bit Count", "2"}, {"CS Number", "1"},
+        {"DDR Size", "1024"}, {"Eye Height", "45 47 49 51 53 55 57 59 "}, {"Eye Weight", "30 31 32 33 34 35 36 37 "}};
+    for (int r = 0; r < 11; ++r)
+        EXPECT_EQ(QStringList({cell("diskinfo_tableddr", r, 0), cell("diskinfo_tableddr", r, 1)}), expected[r]);
+    ASSERT_EQ(rows("diskinfo_tableclock"), 2);
+    EXPECT_EQ(cell("diskinfo_tableclock", 0, 1), QStringLiteral("800"));
+    EXPECT_EQ(cell("diskinfo_tableclock", 1, 1), QStringLiteral("667"));
+    EXPECT_GT(rows("diskinfo_tabledll"), 0);
+
+    const QStringList lines = exportReport();
+    EXPECT_TRUE(lines.contains(ReportLine("Type", "LPDDR4")));
+    EXPECT_TRUE(lines.contains(ReportLine("Eye Height", "45 47 49 51 53 55 57 59 ")));
+}
+
+TEST_F(Views, TamberDiskIgnoresDramDataItCarries)
+{
+    open(Bench("0x7110", "{\"id\": \"t1\", \"port_id\": 1, \"fw_base\": \"FTK\", \"ddr\": {\"present\": true},"
+                         " \"clocks\": {\"cpu\": 666, \"flash\": 800}}"),
+         Config(1, "7110"));
+    w->listdisk[0]->click();
+    EXPECT_EQ(w->widget<QTabWidget>("tabWidget_DiskInfo")->indexOf(w->widget<QWidget>("tab_diskinfo_ddrinfo")), -1);
+    EXPECT_EQ(w->widget<QTabWidget>("tabWidget_Result")->indexOf(w->widget<QWidget>("tab_ddr_report")), -1);
+    EXPECT_FALSE(table("diskinfo_tablestrength")->isHidden());
+    EXPECT_GT(rows("diskinfo_tablestrength"), 0);
+    EXPECT_EQ(cell("diskinfo_tableclock", 0, 1), QStringLiteral("666"));
+    EXPECT_EQ(cell("diskinfo_tableclock", 1, 1), QStringLiteral("800"));
+    EXPECT_TRUE(w->widget<QLabel>("result_overall_ddrresult")->isHidden());
+    EXPECT_FALSE(w->widget<QLabel>("result_failblockth")->isHidden());
+    const QStringList lines = exportReport();
+    ASSERT_FALSE(lines.isEmpty());
+    for (const QString& line : lines)
+        EXPECT_FALSE(line.startsWith(QLatin1String("DDR")) || line.startsWith(QLatin1String("Type"))) << line.toStdString();
+}
+
+TEST_F(Views, HostileCountsFromTheBenchStayInsideTheRecords)
+{
+    open(Bench("0x7130",
+               "{\"id\": \"h1\", \"port_id\": 1, \"fw_base\": \"FTK\", \"meant\": true, \"grown_defects\": 3,"
+               " \"grown_count\": 100000, \"mpinfo\": {\"ddr_failed_cnt\": 500}, \"ddr\": {\"result\": \"fail\"}},"
+               "{\"id\": \"h2\", \"port_id\": 2, \"fw_base\": \"FTK\", \"meant\": true,"
+               " \"mpinfo\": {\"chcnts\": 0, \"cecnts\": 200}},"
+               "{\"id\": \"h3\", \"port_id\": 3, \"fw_base\": \"FTK\", \"meant\": true, \"defect_list_size\": 50,"
+               " \"geometry\": {\"channels\": 2, \"ces\": 2}, \"factory_bad_per_die\": 5, \"rdt\": {\"defects\": 40}},"
+               "{\"id\": \"h4\", \"port_id\": 4, \"fw_base\": \"FTK\", \"meant\": true, \"defect_list_size\": 300,"
+               " \"rdt\": {\"defects\": 40}}"),
+         Config(4, "7130"));
+
+    w->listdisk[0]->click();
+    EXPECT_EQ(rows("diskinfo_tablegrown"), 256);
+    EXPECT_EQ(rows("table_ddr_report"), 100);
+    QStringList lines = exportReport();
+    EXPECT_TRUE(lines.contains(ReportLine("DDR Fail Count", "500")));
+    EXPECT_EQ(lines.last(), QStringLiteral("Index  Address               Expected      Actually"));
+
+    w->listdisk[1]->click();
+    EXPECT_EQ(text("result_overall_result"), QString());
+    EXPECT_FALSE(w->widget<QPushButton>("result_btnexport")->isEnabled());
+    for (const char* t : {"table_overall", "table_factory_defect", "table_rdt_defect", "table_rdt_cycle",
+                          "table_ddr_report", "diskinfo_tableflashid", "diskinfo_tabledll", "diskinfo_tableddr"})
+        EXPECT_EQ(rows(t), 0) << t;
+
+    // RDT finds past the usable list: lowered to what fits, and stored back.
+    w->listdisk[2]->click();
+    const MIDMPINFO& info = ResultData.mpinfo;
+    ASSERT_LT(info.factorybbc, info.maxbblistc);
+    EXPECT_EQ(info.factorybbc + info.rdtfoundbc, info.maxbblistc);
+    EXPECT_EQ(rows("table_rdt_defect"), int(info.rdtfoundbc));
+    lines = exportReport();
+    EXPECT_EQ(ListRows(lines, QStringLiteral("RDT Defect list")).size(), int(info.rdtfoundbc));
+
+    // More factory defects than usable entries: no RDT rows at all.
+    w->listdisk[3]->click();
+    ASSERT_GT(ResultData.mpinfo.factorybbc, ResultData.mpinfo.maxbblistc);
+    EXPECT_EQ(rows("table_rdt_defect"), 0);
+    EXPECT_EQ(rows("table_factory_defect"), int(ResultData.mpinfo.factorybbc));
+    lines = exportReport();
+    EXPECT_TRUE(ListRows(lines, QStringLiteral("RDT Defect list")).isEmpty());
+}
