@@ -293,6 +293,33 @@ TEST(PaintTable, ARepaintLeavesNothingOfTheEarlierRows)
     EXPECT_EQ(table.verticalHeader()->sectionSize(0), 26);
 }
 
+TEST_F(Views, AReportThatCannotBeWrittenIsLoggedOrShown)
+{
+    open(Bench("0x7110", "{\"id\": \"a\", \"port_id\": 1, \"fw_base\": \"RDT\", \"serial\": \"AB1\","
+                         " \"faults\": [{\"fail\": \"GetMpInfo\"}]}"),
+         Config(1, "7110", "autosave_rdt_result = 1\r\nautosave_dbg_log = 1\r\n"));
+    // The automatic report's own read of the record failed: one log line, no file.
+    QString log;
+    for (const QFileInfo& f : QDir(station.path("Logs/Dbg_Log")).entryInfoList(QDir::Files)) {
+        QFile file(f.filePath());
+        if (file.open(QIODevice::ReadOnly))
+            log += QString::fromUtf8(file.readAll());
+    }
+    EXPECT_TRUE(log.contains(QLatin1String("[TAB_Mp] [0] AutoSave RDT Result"))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QLatin1String("[TAB_Mp] [0] AutoSave_RDT_Result ERROR midGetMpInfo 0x"))) << log.toStdString();
+    EXPECT_FALSE(QDir(station.path("Logs/RDT_Result")).exists()
+                 && !QDir(station.path("Logs/RDT_Result")).entryList(QDir::Files | QDir::NoDotAndDotDot).isEmpty());
+
+    // An export into a folder that does not exist: the user is told.
+    w->listdisk[0]->click();
+    const QString file = out.filePath(QStringLiteral("missing/export.txt"));
+    TAB_Result::SetExportAsker([file](MainWindow&) { return file; });
+    TAB_Result::result_btnexport_clicked(*w);
+    ASSERT_EQ(station.boxes().size(), 1);
+    EXPECT_EQ(station.boxes()[0].icon, QMessageBox::Warning);
+    EXPECT_TRUE(station.boxes()[0].text.startsWith(QLatin1String("Save RDT Result failed: cannot write ")));
+}
+
 // ---- bench variants, as a new user would meet them ----
 
 TEST_F(Views, CorvinLpddr4DiskShowsItsDdrAndClockPages)
