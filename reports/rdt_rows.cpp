@@ -34,6 +34,19 @@ private:
     std::bitset<FlashMapSlots * FlashMapSlots> filled_;
 };
 
+// Decimal texts of the numbers a defect list holds, made once and shared by every row: a list of
+// 16,384 entries then costs no allocation per number.
+QString Num(int n)
+{
+    static const QVector<QString> texts = [] {
+        QVector<QString> t(DEFECTLIST_ENTRIES + 1);
+        for (int i = 0; i < t.size(); ++i)
+            t[i] = QString::number(i);
+        return t;
+    }();
+    return n >= 0 && n < texts.size() ? texts[n] : QString::number(n);
+}
+
 QString Hex(uint64_t value, int digits)
 {
     return QStringLiteral("0x") + QString::number(value, 16).toUpper().rightJustified(digits, QLatin1Char('0'));
@@ -95,9 +108,11 @@ QString FwStateText(int fwBase)
 
 QString DefectTypeText(int type)
 {
-    static const char* const names[] = {"TLC Read", "TLC Write", "TLC Erase", "SLC Read", "SLC Write", "SLC Erase"};
+    static const QString names[] = {QStringLiteral("TLC Read"),  QStringLiteral("TLC Write"),
+                                    QStringLiteral("TLC Erase"), QStringLiteral("SLC Read"),
+                                    QStringLiteral("SLC Write"), QStringLiteral("SLC Erase")};
     if (type >= 2 && type <= 7)
-        return QLatin1String(names[type - 2]);
+        return names[type - 2];
     return QString();
 }
 
@@ -187,9 +202,9 @@ TableRows OverallDefectRows(const RESULTDATA& map, const MIDMPINFO& info, DieInd
             for (int lun = 0; lun < info.luncnts; ++lun) {
                 const bool inArrays = c < ArrayChannels && e < ArrayChipEnables && lun < ArrayLuns;
                 auto count = [&](const uint16_t (&a)[8][8][4]) {
-                    return inArrays ? QString::number(a[c][e][lun]) : none;
+                    return inArrays ? Num(a[c][e][lun]) : none;
                 };
-                rows.append({{pos.chText, pos.ceText, QString::number(lun), count(info.overall_DieBad),
+                rows.append({{pos.chText, pos.ceText, Num(lun), count(info.overall_DieBad),
                               count(info.factory_DieBad), count(info.overall_PlnBad), count(info.factory_PlnBad),
                               pos.name},
                              QColor(),
@@ -237,10 +252,10 @@ TableRows DefectRows(const RESULTDATA& map, const DEFECTLIST& list, DefectRange 
         const PhyNandInfo& pos = positions.at(d.ch(), d.ce());
         TableRow row;
         row.cells.reserve(rdt ? 9 : 7);
-        row.cells << QString::number(i + 1) << pos.chText << pos.ceText << QString::number(d.lun())
-                  << QString::number(d.pln()) << QString::number(d.blkno());
+        row.cells << Num(i + 1) << pos.chText << pos.ceText << Num(d.lun())
+                  << Num(d.pln()) << Num(d.blkno());
         if (rdt)
-            row.cells << QString::number(d.rdtloop()) << DefectTypeText(d.dfecttype());
+            row.cells << Num(d.rdtloop()) << DefectTypeText(d.dfecttype());
         row.cells << pos.name;
         rows.append(std::move(row));
     }
@@ -275,7 +290,7 @@ TableRows DdrFailureRows(const MIDMPINFO& info, int firstIndex, int count)
     count = qBound(0, count, DdrSlots);
     rows.reserve(count);
     for (int i = 0; i < count; ++i)
-        rows.append({{QString::number(firstIndex + i), Hex(info.ddr_failed_addr[i], 16), Hex(info.ddr_exp_data[i], 8),
+        rows.append({{Num(firstIndex + i), Hex(info.ddr_failed_addr[i], 16), Hex(info.ddr_exp_data[i], 8),
                       Hex(info.ddr_act_data[i], 8)},
                      QColor(),
                      QColor()});
