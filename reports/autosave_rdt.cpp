@@ -52,7 +52,7 @@ bool WriteAutoReport(int iIndex, QString* error)
 
 }  // namespace
 
-void AutoSave_RDT_Result(MainWindow&, int iIndex)
+void AutoSave_RDT_Result(const PRODUCTIONCONFIG&, int iIndex)
 {
     OutputLog(QStringLiteral("[TAB_Mp] [%1] AutoSave RDT Result").arg(iIndex));
     QString error;

@@ -3,43 +3,13 @@
 #include <QTabWidget>
 #include <QTableWidget>
 
-#include "app/dlg_main_ctl.h"
 #include "reports/result_data.h"
 #include "util/program_info.h"
 #include "views/diskinfo_rows.h"
 #include "views/tab_views.h"
+#include "views/views_host.h"
 
 namespace {
-
-struct DiskInfoWidgets {
-    QTabWidget* tabs;
-    QTableWidget *config, *smart, *flashid, *clock, *dll, *strength, *grown, *ddr;
-    QLabel *model, *fwVersion, *serial, *diskSize, *maxLba, *pciVid, *pciSsvid, *eui64, *eui64Label;
-};
-
-DiskInfoWidgets WidgetsOf(MainWindow& w)
-{
-    auto t = [&](const char* name) { return w.widget<QTableWidget>(name); };
-    auto l = [&](const char* name) { return w.widget<QLabel>(name); };
-    return {w.widget<QTabWidget>("tabWidget_DiskInfo"),
-            t("diskinfo_tableconfig"),
-            t("diskinfo_tablesmart"),
-            t("diskinfo_tableflashid"),
-            t("diskinfo_tableclock"),
-            t("diskinfo_tabledll"),
-            t("diskinfo_tablestrength"),
-            t("diskinfo_tablegrown"),
-            t("diskinfo_tableddr"),
-            l("diskinfo_ModelName"),
-            l("diskinfo_FWVersion"),
-            l("diskinfo_DrvSN"),
-            l("diskinfo_DiskSize"),
-            l("diskinfo_MaxLBA"),
-            l("diskinfo_PCIVID"),
-            l("diskinfo_PCISSVID"),
-            l("diskinfo_EUI64"),
-            l("label_EUI64")};
-}
 
 void SetText(QLabel* label, const QString& text)
 {
@@ -58,10 +28,10 @@ bool SlotRunsFtk(int port)
     return SlotHasDisk(port) && ProgramInfo.DiskList.DiskInfo[port].fw_base == FWBASE::FTK;
 }
 
-void GetStdInfo(const DiskInfoWidgets& ui, int port)
+void GetStdInfo(const DiskInfoTabWidgets& ui, int port)
 {
     const IdentityTexts t = IdentityOf(ResultData.diskinfo, SlotHasDisk(port));
-    SetText(ui.model, t.model);
+    SetText(ui.modelName, t.model);
     SetText(ui.fwVersion, t.fwVersion);
     SetText(ui.serial, t.serial);
     SetText(ui.diskSize, t.diskSize);
@@ -73,14 +43,14 @@ void GetStdInfo(const DiskInfoWidgets& ui, int port)
         ui.eui64Label->setVisible(t.euiLabelShown);
 }
 
-void GetDiskSmart(MainWindow& w, const DiskInfoWidgets& ui, int port)
+void GetDiskSmart(ViewsHost& w, const DiskInfoTabWidgets& ui, int port)
 {
     PaintTable(ui.smart, SmartLayout,
-               SlotRunsFtk(port) ? SmartRows(ResultData.SmartInfo, w.ProductConfig.show_verdor_smart != 0)
+               SlotRunsFtk(port) ? SmartRows(ResultData.SmartInfo, w.productConfig().show_verdor_smart != 0)
                                  : TableRows());
 }
 
-void GetDiskProductConfig(const DiskInfoWidgets& ui, int port)
+void GetDiskProductConfig(const DiskInfoTabWidgets& ui, int port)
 {
     // The disk-result job sets SocID only when the configuration was read.
     const bool read = SlotHasDisk(port) && ResultData.ProductConfig.SocID != 0;
@@ -90,7 +60,7 @@ void GetDiskProductConfig(const DiskInfoWidgets& ui, int port)
                     : TableRows());
 }
 
-void GetGrownDefect(const DiskInfoWidgets& ui, int port)
+void GetGrownDefect(const DiskInfoTabWidgets& ui, int port)
 {
     TableLayout layout = GrownLayout;
     TableRows rows;
@@ -105,50 +75,50 @@ void GetGrownDefect(const DiskInfoWidgets& ui, int port)
 
 namespace TAB_DiskInfo {
 
-void Init(MainWindow& w)
+void Init(ViewsHost& w)
 {
-    if (auto* tabs = WidgetsOf(w).tabs)
+    if (auto* tabs = w.diskInfoTab().pages)
         tabs->setCurrentIndex(0);
 }
 
-void diskinfo_GetDiskInfo(MainWindow& w, int port)
+void diskinfo_GetDiskInfo(ViewsHost& w, int port)
 {
-    const DiskInfoWidgets ui = WidgetsOf(w);
+    const DiskInfoTabWidgets& ui = w.diskInfoTab();
     GetStdInfo(ui, port);
     GetDiskSmart(w, ui, port);
     GetDiskProductConfig(ui, port);
     GetGrownDefect(ui, port);
 }
 
-void FlashIDList(MainWindow& w, const MIDMPINFO& mpinfo)
+void FlashIDList(ViewsHost& w, const MIDMPINFO& mpinfo)
 {
     TableLayout layout = FlashIdLayout;
     layout[FlashIdSpeedColumn].hidden = mpinfo.performance_check == 0;
-    PaintTable(WidgetsOf(w).flashid, layout, FlashIdRows(ResultData, mpinfo));
+    PaintTable(w.diskInfoTab().flashId, layout, FlashIdRows(ResultData, mpinfo));
 }
 
-void Get_Clock(MainWindow& w, const MIDMPINFO& mpinfo)
+void Get_Clock(ViewsHost& w, const MIDMPINFO& mpinfo)
 {
-    PaintTable(WidgetsOf(w).clock, ClockLayout, ClockRows(mpinfo));
+    PaintTable(w.diskInfoTab().clock, ClockLayout, ClockRows(mpinfo));
 }
 
-void Get_DriveStrength(MainWindow& w, const MIDMPINFO& mpinfo)
+void Get_DriveStrength(ViewsHost& w, const MIDMPINFO& mpinfo)
 {
-    PaintTable(WidgetsOf(w).strength, StrengthLayout, StrengthRows(ResultData, mpinfo));
+    PaintTable(w.diskInfoTab().strength, StrengthLayout, StrengthRows(ResultData, mpinfo));
 }
 
-void Get_DLLValue(MainWindow& w, const MIDMPINFO& mpinfo)
+void Get_DLLValue(ViewsHost& w, const MIDMPINFO& mpinfo)
 {
     bool showMinMax = false;
     const TableRows rows = DllRows(ResultData, mpinfo, &showMinMax);
     TableLayout layout = DllLayout;
     layout[3].hidden = layout[4].hidden = !showMinMax;
-    PaintTable(WidgetsOf(w).dll, layout, rows);
+    PaintTable(w.diskInfoTab().dll, layout, rows);
 }
 
-void Get_DDRInfo(MainWindow& w, const MIDMPINFO& mpinfo)
+void Get_DDRInfo(ViewsHost& w, const MIDMPINFO& mpinfo)
 {
-    PaintTable(WidgetsOf(w).ddr, DdrInfoLayout, DdrInfoRows(mpinfo));
+    PaintTable(w.diskInfoTab().ddr, DdrInfoLayout, DdrInfoRows(mpinfo));
 }
 
 }  // namespace TAB_DiskInfo

@@ -7,7 +7,6 @@
 #include <QTableWidget>
 #include <cstdio>
 
-#include "app/dlg_main_ctl.h"
 #include "device/middle_io.h"
 #include "reports/rdt_report.h"
 #include "reports/result_data.h"
@@ -17,29 +16,9 @@
 #include "util/utf16.h"
 #include "views/result_rows.h"
 #include "views/tab_views.h"
+#include "views/views_host.h"
 
 namespace {
-
-struct ResultWidgets {
-    QTabWidget* tabs;
-    QTableWidget *overall, *factory, *rdt, *cycle, *ddr;
-    QLabel* verdict;
-    QPushButton *refresh, *exportButton;
-};
-
-ResultWidgets WidgetsOf(MainWindow& w)
-{
-    auto t = [&](const char* name) { return w.widget<QTableWidget>(name); };
-    return {w.widget<QTabWidget>("tabWidget_Result"),
-            t("table_overall"),
-            t("table_factory_defect"),
-            t("table_rdt_defect"),
-            t("table_rdt_cycle"),
-            t("table_ddr_report"),
-            w.widget<QLabel>("result_overall_result"),
-            w.widget<QPushButton>("result_btnrefresh"),
-            w.widget<QPushButton>("result_btnexport")};
-}
 
 void SetEnabled(QPushButton* b, bool on)
 {
@@ -47,10 +26,36 @@ void SetEnabled(QPushButton* b, bool on)
         b->setEnabled(on);
 }
 
-void SummaryRDT(MainWindow& w, const ResultWidgets& ui, int fwBase, const MIDMPINFO& info)
+// The summary's value labels by the object names the summary texts carry.
+QLabel* SummaryLabel(const ResultTabWidgets& ui, const QString& name)
+{
+    static const QVector<QPair<QString, QLabel* ResultTabWidgets::*>> labels = {
+        {QStringLiteral("result_tlc_loop"), &ResultTabWidgets::tlcLoop},
+        {QStringLiteral("result_tlc_th"), &ResultTabWidgets::tlcTh},
+        {QStringLiteral("result_slc_loop"), &ResultTabWidgets::slcLoop},
+        {QStringLiteral("result_slc_th"), &ResultTabWidgets::slcTh},
+        {QStringLiteral("result_rdt_runtime"), &ResultTabWidgets::runTime},
+        {QStringLiteral("result_rdt_maxtemp"), &ResultTabWidgets::maxTemp},
+        {QStringLiteral("result_rdt_erasefail"), &ResultTabWidgets::eraseFail},
+        {QStringLiteral("result_rdt_progfail"), &ResultTabWidgets::progFail},
+        {QStringLiteral("result_rdt_readfail"), &ResultTabWidgets::readFail},
+        {QStringLiteral("result_rdt_totaldefect"), &ResultTabWidgets::rdtTotalDefect},
+        {QStringLiteral("result_factorydefect"), &ResultTabWidgets::factoryDefect},
+        {QStringLiteral("result_overall_totaldefect"), &ResultTabWidgets::totalDefect},
+        {QStringLiteral("result_failblockth"), &ResultTabWidgets::failBlockTh},
+        {QStringLiteral("result_overall_ddrfail"), &ResultTabWidgets::ddrFail},
+        {QStringLiteral("result_overall_ddrresult"), &ResultTabWidgets::ddrResult},
+    };
+    for (const auto& l : labels)
+        if (l.first == name)
+            return ui.*(l.second);
+    return nullptr;
+}
+
+void SummaryRDT(const ResultTabWidgets& ui, int fwBase, const MIDMPINFO& info)
 {
     for (const QString& name : SummaryLabelNames())
-        if (auto* label = w.widget<QLabel>(name.toLatin1().constData()))
+        if (QLabel* label = SummaryLabel(ui, name))
             label->clear();
     if (ui.verdict)
         ui.verdict->clear();
@@ -61,7 +66,7 @@ void SummaryRDT(MainWindow& w, const ResultWidgets& ui, int fwBase, const MIDMPI
     if (!s.filled)
         return;
     for (const auto& value : s.values)
-        if (auto* label = w.widget<QLabel>(value.first.toLatin1().constData()))
+        if (QLabel* label = SummaryLabel(ui, value.first))
             label->setText(value.second);
     if (s.totalDiffers) {
         std::printf("FW calculate incorrect on RDT Rinning sw:%d fw:%d\n", s.computedTotal, int(info.tldfcnt));
@@ -75,17 +80,17 @@ void SummaryRDT(MainWindow& w, const ResultWidgets& ui, int fwBase, const MIDMPI
     SetEnabled(ui.refresh, true);
 }
 
-std::function<QString(MainWindow&)>& ExportAsker()
+std::function<QString(ViewsHost&)>& ExportAsker()
 {
-    static std::function<QString(MainWindow&)> asker;
+    static std::function<QString(ViewsHost&)> asker;
     return asker;
 }
 
-QString AskExportFile(MainWindow& w)
+QString AskExportFile(ViewsHost& w)
 {
     if (ExportAsker())
         return ExportAsker()(w);
-    return QFileDialog::getSaveFileName(&w, QStringLiteral("Save RDT Result"), QString(),
+    return QFileDialog::getSaveFileName(w.hostWindow(), QStringLiteral("Save RDT Result"), QString(),
                                         QStringLiteral("Txt files (*.txt)"));
 }
 
@@ -93,27 +98,27 @@ QString AskExportFile(MainWindow& w)
 
 namespace TAB_Result {
 
-void Init(MainWindow& w)
+void Init(ViewsHost& w)
 {
-    if (auto* tabs = WidgetsOf(w).tabs)
+    if (auto* tabs = w.resultTab().pages)
         tabs->setCurrentIndex(0);
 }
 
-void GetRDTresult(MainWindow& w, int port)
+void GetRDTresult(ViewsHost& w, int port)
 {
     Q_UNUSED(port);  // the fill uses only ResultData
-    const ResultWidgets ui = WidgetsOf(w);
+    const ResultTabWidgets& ui = w.resultTab();
     MIDMPINFO& info = ResultData.mpinfo;
-    SummaryRDT(w, ui, ResultData.diskinfo.fw_base, info);
+    SummaryRDT(ui, ResultData.diskinfo.fw_base, info);
 
     PaintTable(ui.overall, OverallLayout(ProgramInfo.ProjectCode == PROJECT::Corvin), ResultOverallRows(ResultData, info));
     PaintTable(ui.factory, FactoryLayout, ResultFactoryRows(ResultData, info, ResultData.defectlist));
     // The lowered count is what the rest of the station (the report included) reads afterwards.
     if (GeometryValid(info) && info.maxbblistc <= DEFECTLIST_ENTRIES && info.factorybbc <= info.maxbblistc)
         info.rdtfoundbc = uint16_t(RdtFoundCount(info));
-    PaintTable(ui.rdt, RdtLayout, ResultRdtRows(ResultData, info, ResultData.defectlist));
+    PaintTable(ui.rdtDefect, RdtLayout, ResultRdtRows(ResultData, info, ResultData.defectlist));
     PaintTable(ui.cycle, CycleLayout, CycleRows(info));
-    PaintTable(ui.ddr, DdrReportLayout, ResultDdrRows(info));
+    PaintTable(ui.ddrReport, DdrReportLayout, ResultDdrRows(info));
 
     TAB_DiskInfo::FlashIDList(w, info);
     TAB_DiskInfo::Get_Clock(w, info);
@@ -122,7 +127,7 @@ void GetRDTresult(MainWindow& w, int port)
     TAB_DiskInfo::Get_DDRInfo(w, info);
 }
 
-void result_btnexport_clicked(MainWindow& w)
+void result_btnexport_clicked(ViewsHost& w)
 {
     const int slot = ProgramInfo.iDiskId;
     const QString file = AskExportFile(w);
@@ -130,7 +135,7 @@ void result_btnexport_clicked(MainWindow& w)
         QString error;
         if (!result_save_RDTresult(slot, ResultData.diskinfo, ResultData.mpinfo, ResultData.defectlist, file, &error)) {
             OutputLog(QStringLiteral("[TAB_Result] [%1] result_save_RDTresult ERROR %2").arg(slot).arg(error));
-            MsgBox::warning(&w, QStringLiteral("Save RDT Result failed: %1").arg(error));
+            MsgBox::warning(w.hostWindow(), QStringLiteral("Save RDT Result failed: %1").arg(error));
         }
     }
     if (ProgramInfo.DbgView == 1 && slot >= 0 && slot < MaxPorts)
@@ -138,14 +143,17 @@ void result_btnexport_clicked(MainWindow& w)
                          file);
 }
 
-void result_btnrefresh_clicked(MainWindow& w)
+void result_btnrefresh_clicked(ViewsHost& w)
 {
-    // Selecting the disk again runs the disk-result job and refills both tabs.
-    if (ProgramInfo.iDiskId != NoPort)
-        w.MainWindow_SelectDisk(ProgramInfo.iDiskId);
+    const int port = ProgramInfo.iDiskId;
+    if (port == NoPort)
+        return;
+    w.waitJobs().runDiskResult(QStringLiteral("Wait disk response data ..."), port);
+    TAB_DiskInfo::diskinfo_GetDiskInfo(w, port);
+    GetRDTresult(w, port);
 }
 
-void SetExportAsker(std::function<QString(MainWindow&)> asker)
+void SetExportAsker(std::function<QString(ViewsHost&)> asker)
 {
     ExportAsker() = std::move(asker);
 }

@@ -76,7 +76,7 @@ protected:
     QStringList exportReport()
     {
         const QString file = out.filePath(QStringLiteral("export.txt"));
-        TAB_Result::SetExportAsker([file](MainWindow&) { return file; });
+        TAB_Result::SetExportAsker([file](ViewsHost&) { return file; });
         w->widget<QPushButton>("result_btnexport")->click();
         QFile f(file);
         if (!f.open(QIODevice::ReadOnly))
@@ -247,7 +247,7 @@ TEST_F(Views, ExportInDebugModeAlsoSavesTheRawRecordAndCancelWritesNoReport)
     EXPECT_FALSE(exportReport().isEmpty());
     EXPECT_TRUE(QFile::exists(out.filePath(QStringLiteral("export.mpinfo.bin"))));
 
-    TAB_Result::SetExportAsker([](MainWindow&) { return QString(); });
+    TAB_Result::SetExportAsker([](ViewsHost&) { return QString(); });
     w->widget<QPushButton>("result_btnexport")->click();
     EXPECT_EQ(QDir(out.path()).entryList(QDir::Files).size(), 3);  // the report and the raw save only
     EXPECT_TRUE(station.boxes().isEmpty());
@@ -313,7 +313,7 @@ TEST_F(Views, AReportThatCannotBeWrittenIsLoggedOrShown)
     // An export into a folder that does not exist: the user is told.
     w->listdisk[0]->click();
     const QString file = out.filePath(QStringLiteral("missing/export.txt"));
-    TAB_Result::SetExportAsker([file](MainWindow&) { return file; });
+    TAB_Result::SetExportAsker([file](ViewsHost&) { return file; });
     TAB_Result::result_btnexport_clicked(*w);
     ASSERT_EQ(station.boxes().size(), 1);
     EXPECT_EQ(station.boxes()[0].icon, QMessageBox::Warning);
