@@ -200,16 +200,18 @@ TEST_F(BuiltRun, UsedUpRangeLeavesTheLastDisksOut)
 
 TEST_F(BuiltRun, AWriteBackThatFailsLeavesTheDisksOut)
 {
-    // A value the locale cannot decode: the file loads, but the INI layer will not rewrite it.
+    // The file is broken by hand once loaded (a repeated section): the INI layer will not rewrite
+    // a file it cannot read as a whole.
     QByteArray config = station.readFile("Demo_Corvin.ini");
-    config.replace("work_order = ", "work_order = \xff\xfe");
     config.replace("autosave_dbg_log = 0", "autosave_dbg_log = 1");
     station.addFile("Demo_Corvin.ini", config);
     open();
+    const QByteArray broken = config + "\r\n[ProductionConfig]\r\n";
+    station.addFile("Demo_Corvin.ini", broken);
     runToEnd();
     for (int port = 0; port < MaxPorts; ++port)
         EXPECT_EQ(label("mp_option_", port)->text(), QStringLiteral("Serial No is invalid")) << port;
-    EXPECT_EQ(snBegin(), QStringLiteral("00000001"));
+    EXPECT_EQ(station.readFile("Demo_Corvin.ini"), broken) << "the file is left as it was";
     QString log;
     QDir dir(station.path("Logs/Dbg_Log"));
     for (const QString& name : dir.entryList({"*.log"}, QDir::Files)) {
