@@ -1,0 +1,91 @@
+#include "records/serial_ledger.h"
+
+#include "util/program_info.h"
+
+SerialLedger& SerialLedger::station()
+{
+    static SerialLedger ledger;
+    return ledger;
+}
+
+SerialLedger::SerialLedger() = default;
+
+SerialLedger::SerialLedger(const RecordsSettings& settings)
+{
+    configure(settings);
+}
+
+SerialLedger::~SerialLedger()
+{
+    closeAll();
+}
+
+void SerialLedger::closeAll()
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    connections.clear();
+}
+
+void SerialLedger::configure(const RecordsSettings& settings)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    explicitSettings = true;
+    if (settings != current) {
+        current = settings;
+        ++generation;
+    }
+}
+
+RecordsSettings SerialLedger::settings() const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return current;
+}
+
+RecordsDb* SerialLedger::connectionForThisThread(RecordsSettings* s)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    if (!explicitSettings && (!followed || ProgramInfo.Log_Folder != followedLogFolder)) {
+        followed = true;
+        followedLogFolder = ProgramInfo.Log_Folder;
+        const RecordsSettings fromRegistry = RecordsSettingsFromRegistry(followedLogFolder);
+        if (fromRegistry != current) {
+            current = fromRegistry;
+            ++generation;
+        }
+    }
+    *s = current;
+    Connection& c = connections[std::this_thread::get_id()];
+    if (!c.db || c.generation != generation) {
+        c.db = std::make_unique<RecordsDb>(current, RecordsDb::Use::Ledger);
+        c.generation = generation;
+    }
+    return c.db.get();
+}
+
+SerialReservation SerialLedger::reserve(const QString& rangeKey, const QString& serial)
+{
+    RecordsSettings s;
+    RecordsDb* db = connectionForThisThread(&s);
+    SerialReservation answer;
+    // One retry on a fresh connection: a server restarted since the last reservation drops the old one.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (!db->isOpen() && !db->open(&answer.error)) {
+            answer.outcome = SerialReservation::Failed;
+            return answer;
+        }
+        answer = db->reserve(rangeKey, serial, s.station);
+        if (answer.outcome != SerialReservation::Failed)
+            return answer;
+        db->close();
+    }
+    return answer;
+}
+
+QString SerialLedger::refusalLogText(const QString& serial, const SerialReservation& answer)
+{
+    if (answer.outcome == SerialReservation::Refused)
+        return QStringLiteral("Serial No %1 was issued by station %2 at %3")
+            .arg(serial, answer.issuer.isEmpty() ? QStringLiteral("?") : answer.issuer, answer.issuedAt);
+    return QStringLiteral("Serial No %1 not reserved: serial ledger unavailable (%2)").arg(serial, answer.error);
+}
