@@ -1,5 +1,6 @@
 #include "records/records_db.h"
 
+#include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QThread>
@@ -18,7 +19,9 @@ const char* const Schema[] = {
     " result_text TEXT NOT NULL, started_at TEXT NOT NULL, ended_at TEXT NOT NULL,"
     " elapsed_s BIGINT NOT NULL, barcode TEXT NOT NULL, day TEXT NOT NULL)",
     "CREATE INDEX IF NOT EXISTS run_records_serial ON run_records (serial)",
-    "CREATE INDEX IF NOT EXISTS run_records_day ON run_records (day)",
+    // Covers the usual yield (by day, configuration and NAND type) without reading the records.
+    "CREATE INDEX IF NOT EXISTS run_records_yield ON run_records (day, config_file, nand_type, result_code)",
+    "CREATE INDEX IF NOT EXISTS run_records_code ON run_records (result_code)",
     "CREATE TABLE IF NOT EXISTS serial_ranges ("
     " range_key TEXT PRIMARY KEY, last_serial TEXT NOT NULL, issued BIGINT NOT NULL, updated_at TEXT NOT NULL)",
     "CREATE TABLE IF NOT EXISTS issued_serials ("
@@ -392,8 +395,6 @@ bool RecordsDb::yield(const QStringList& dimensions, const QString& from, const 
     if (!keys.isEmpty())
         sql += keys + QStringLiteral(", ");
     sql += QStringLiteral("COUNT(*), SUM(CASE WHEN result_code = 0 THEN 1 ELSE 0 END)");
-    if (byCode)
-        sql += QStringLiteral(", MAX(result_text)");
     sql += QStringLiteral(" FROM run_records") + where;
     if (!keys.isEmpty())
         sql += QStringLiteral(" GROUP BY ") + keys + QStringLiteral(" ORDER BY ") + keys;
@@ -407,13 +408,25 @@ bool RecordsDb::yield(const QStringList& dimensions, const QString& from, const 
         return false;
     }
     const int n = int(columns.size());
+    QHash<int, QString> codeTexts;
+    QSqlQuery codeText(database());
+    if (byCode)
+        codeText.prepare(QStringLiteral("SELECT result_text FROM run_records WHERE result_code = ? LIMIT 1"));
     while (q.next()) {
         YieldRow row;
         for (int i = 0; i < n; ++i) {
-            if (dimensions[i] == QLatin1String("code"))
-                row.keys << QString::asprintf("0x%04X ", unsigned(q.value(i).toInt())) + q.value(n + 2).toString();
-            else
+            if (dimensions[i] != QLatin1String("code")) {
                 row.keys << q.value(i).toString();
+                continue;
+            }
+            // The code's text is looked up once per code: grouping by it would read every record.
+            const int code = q.value(i).toInt();
+            if (!codeTexts.contains(code)) {
+                codeText.bindValue(0, code);
+                codeTexts[code] = codeText.exec() && codeText.next() ? codeText.value(0).toString() : QString();
+                codeText.finish();
+            }
+            row.keys << QString::asprintf("0x%04X ", unsigned(code)) + codeTexts[code];
         }
         row.total = q.value(n).toLongLong();
         row.passed = q.value(n + 1).toLongLong();

@@ -71,6 +71,17 @@ PgServer* PgServer::shared()
     return server.get();
 }
 
+std::unique_ptr<PgServer> PgServer::create(bool durable)
+{
+    if (!whyAbsent().isEmpty())
+        return nullptr;
+    std::unique_ptr<PgServer> server(new PgServer);
+    server->durable = durable;
+    if (!server->init() || !server->start())
+        qWarning("PostgreSQL server: %s", qPrintable(server->lastError()));
+    return server;
+}
+
 PgServer::~PgServer()
 {
     if (isRunning)
@@ -125,10 +136,11 @@ bool PgServer::start()
     if (!serverPort)
         serverPort = freePort();
     // Durability of the server itself is not under test; the tests kill clients, not the server.
-    const QString options = QStringLiteral("-p %1 -c listen_addresses=127.0.0.1 -k %2 -c fsync=off "
-                                           "-c synchronous_commit=off -c full_page_writes=off -c max_connections=60")
-                                .arg(serverPort)
-                                .arg(dir->path());
+    QString options = QStringLiteral("-p %1 -c listen_addresses=127.0.0.1 -k %2 -c max_connections=60")
+                          .arg(serverPort)
+                          .arg(dir->path());
+    if (!durable)
+        options += QStringLiteral(" -c fsync=off -c synchronous_commit=off -c full_page_writes=off");
     isRunning = runAsPostgres({binDir + QStringLiteral("/pg_ctl"), QStringLiteral("-D"), dir->filePath(QStringLiteral("data")),
                                QStringLiteral("-l"), dir->filePath(QStringLiteral("server.log")), QStringLiteral("-o"), options,
                                QStringLiteral("-w"), QStringLiteral("-t"), QStringLiteral("30"), QStringLiteral("start")},

@@ -17,6 +17,9 @@ public:
     // Stops the shared server (end of the test run).
     static void shutdown();
 
+    // A private server (the benchmark); durable keeps fsync and synchronous commits on.
+    static std::unique_ptr<PgServer> create(bool durable);
+
     ~PgServer();
     bool start();   // bounded wait
     bool stop();    // bounded wait, fast shutdown
@@ -38,5 +41,6 @@ private:
     int serverPort = 0;
     bool isRunning = false;
     int databases = 0;
+    bool durable = false;
     QString error;
 };
