@@ -1,5 +1,7 @@
 #include "records/records_db.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -206,6 +208,7 @@ bool RecordsDb::open(QString* error)
                                             "keepalives_count=2;application_name=zentrova;options='-c client_min_messages=warning'")
                                  .arg(settings.connectTimeoutSeconds));
     } else {
+        QDir().mkpath(QFileInfo(settings.sqliteFile).absolutePath());
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
         db.setDatabaseName(settings.sqliteFile);
         db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=30000"));

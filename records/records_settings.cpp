@@ -17,7 +17,8 @@ bool RecordsSettings::operator==(const RecordsSettings& o) const
 {
     return station == o.station && sqliteFile == o.sqliteFile && journalFile == o.journalFile
            && pgHost == o.pgHost && pgPort == o.pgPort && pgDatabase == o.pgDatabase && pgUser == o.pgUser
-           && pgPasswordFile == o.pgPasswordFile && connectTimeoutSeconds == o.connectTimeoutSeconds;
+           && pgPasswordFile == o.pgPasswordFile && connectTimeoutSeconds == o.connectTimeoutSeconds
+           && localLedger == o.localLedger;
 }
 
 RecordsSettings RecordsSettingsFromRegistry(const QString& logFolder)
@@ -38,6 +39,7 @@ RecordsSettings RecordsSettingsFromRegistry(const QString& logFolder)
     if (!user.isEmpty())
         s.pgUser = user;
     s.pgPasswordFile = Reg_ReadItem(RegKey, RecordsReg::PgPasswordFile, QString()).trimmed();
+    s.localLedger = Reg_ReadItem(RegKey, RecordsReg::LocalLedger, 0) == 1;
     return s;
 }
 

@@ -12,6 +12,7 @@ constexpr const char* PgPort = "records_pg_port";              // dword: default
 constexpr const char* PgDatabase = "records_pg_database";      // sz: default "zentrova"
 constexpr const char* PgUser = "records_pg_user";              // sz: default "zentrova"
 constexpr const char* PgPasswordFile = "records_pg_password_file";  // sz: file holding the password
+constexpr const char* LocalLedger = "records_serial_ledger";   // dword: 1 = ledger in SQLite without PostgreSQL
 }  // namespace RecordsReg
 
 constexpr const char* RecordsDbFileName = "Zentrova_Records.db";
@@ -27,8 +28,11 @@ struct RecordsSettings {
     QString pgUser = QStringLiteral("zentrova");
     QString pgPasswordFile;  // empty: libpq's own means (~/.pgpass, PGPASSFILE) or no password
     int connectTimeoutSeconds = 3;
+    bool localLedger = false;  // the SQLite ledger for a station without PostgreSQL
 
     bool postgres() const { return !pgHost.isEmpty(); }
+    // Whether serial numbers are reserved before they are handed out.
+    bool ledgerActive() const { return postgres() || localLedger; }
     // For logs and the records tool: never holds the password.
     QString describe() const;
     bool operator==(const RecordsSettings& o) const;

@@ -42,18 +42,30 @@ RecordsSettings SerialLedger::settings() const
     return current;
 }
 
+void SerialLedger::followRegistry()
+{
+    if (explicitSettings || (followed && ProgramInfo.Log_Folder == followedLogFolder))
+        return;
+    followed = true;
+    followedLogFolder = ProgramInfo.Log_Folder;
+    const RecordsSettings fromRegistry = RecordsSettingsFromRegistry(followedLogFolder);
+    if (fromRegistry != current) {
+        current = fromRegistry;
+        ++generation;
+    }
+}
+
+bool SerialLedger::active()
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    followRegistry();
+    return current.ledgerActive();
+}
+
 RecordsDb* SerialLedger::connectionForThisThread(RecordsSettings* s)
 {
     std::lock_guard<std::mutex> lock(mutex);
-    if (!explicitSettings && (!followed || ProgramInfo.Log_Folder != followedLogFolder)) {
-        followed = true;
-        followedLogFolder = ProgramInfo.Log_Folder;
-        const RecordsSettings fromRegistry = RecordsSettingsFromRegistry(followedLogFolder);
-        if (fromRegistry != current) {
-            current = fromRegistry;
-            ++generation;
-        }
-    }
+    followRegistry();
     *s = current;
     Connection& c = connections[std::this_thread::get_id()];
     if (!c.db || c.generation != generation) {

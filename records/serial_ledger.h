@@ -34,8 +34,11 @@ public:
     static QString refusalLogText(const QString& serial, const SerialReservation& answer);
 
     RecordsSettings settings() const;
+    // Whether the settings ask for reservations (PostgreSQL, or the local ledger switched on).
+    bool active();
 
 private:
+    void followRegistry();  // with mutex held
     RecordsDb* connectionForThisThread(RecordsSettings* s);
     void closeAll();
 
