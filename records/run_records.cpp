@@ -1,5 +1,6 @@
 #include "records/run_records.h"
 
+#include <QCoreApplication>
 #include <QVector>
 #include <chrono>
 
@@ -16,9 +17,25 @@ constexpr int LastRetryMs = 5000;
 
 }  // namespace
 
+namespace {
+
+void stopStationRecords()
+{
+    RunRecords::instance().stop();
+}
+
+}  // namespace
+
 RunRecords& RunRecords::instance()
 {
     static RunRecords records;
+    // The sender ends with the application, while the log and Qt's SQL module are still there.
+    static const bool stopsWithApplication = [] {
+        if (QCoreApplication::instance())
+            qAddPostRoutine(stopStationRecords);
+        return true;
+    }();
+    (void)stopsWithApplication;
     return records;
 }
 

@@ -29,8 +29,9 @@ bool WriteYieldChart(const QString& path, const QString& title, const QVector<Yi
     for (const YieldRow& row : rows) {
         *pass << double(row.passed);
         *ng << double(row.total - row.passed);
-        categories << QStringLiteral("%1\n%2% (%3/%4)")
-                          .arg(row.keys.isEmpty() ? QStringLiteral("All") : row.keys.join(QStringLiteral(" / ")))
+        categories << QStringLiteral("%1<br>%2% (%3/%4)")
+                          // Axis labels are rich text: a name is shown as its characters.
+                          .arg((row.keys.isEmpty() ? QStringLiteral("All") : row.keys.join(QStringLiteral(" / "))).toHtmlEscaped())
                           .arg(row.yieldPercent(), 0, 'f', 1)
                           .arg(row.passed)
                           .arg(row.total);
@@ -56,7 +57,7 @@ bool WriteYieldChart(const QString& path, const QString& title, const QVector<Yi
     series->attachAxis(y);
     chart.legend()->setAlignment(Qt::AlignBottom);
 
-    const QSize size(qMax(640, 160 * int(rows.size()) + 160), 480);
+    const QSize size(qMax(800, 260 * int(rows.size()) + 160), 520);
     QGraphicsScene scene;
     scene.addItem(&chart);
     chart.setGeometry(0, 0, size.width(), size.height());

@@ -167,6 +167,8 @@ int main(int argc, char** argv)
     p.addHelpOption();
     p.addOptions({
         {QStringLiteral("db"), QStringLiteral("SQLite records file to read."), QStringLiteral("file")},
+        {QStringLiteral("station"), QStringLiteral("Station folder whose configurations name the log folders (default: the tool's folder)."),
+         QStringLiteral("folder")},
         {QStringLiteral("by"), QStringLiteral("Groups, comma-separated: ") + YieldDimensions().join(QStringLiteral(", ")),
          QStringLiteral("list")},
         {QStringLiteral("from"), QStringLiteral("First day (yyyy-MM-dd)."), QStringLiteral("day")},
@@ -190,10 +192,11 @@ int main(int argc, char** argv)
         if (!QFileInfo(settings.sqliteFile).isFile())
             return fail(QStringLiteral("%1: no such file").arg(settings.sqliteFile));
     } else if (!settings.postgres()) {
-        const QStringList found = stationDatabases(QCoreApplication::applicationDirPath());
+        const QString station = p.isSet(QStringLiteral("station")) ? QFileInfo(p.value(QStringLiteral("station"))).absoluteFilePath()
+                                                                   : QCoreApplication::applicationDirPath();
+        const QStringList found = stationDatabases(station);
         if (found.isEmpty())
-            return fail(QStringLiteral("no records database in the log folders of %1 (give --db FILE)")
-                            .arg(QCoreApplication::applicationDirPath()));
+            return fail(QStringLiteral("no records database in the log folders of %1 (give --db FILE)").arg(station));
         settings.sqliteFile = found.first();
     }
     if (command == QLatin1String("where")) {

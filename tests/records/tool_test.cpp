@@ -1,6 +1,7 @@
 // The records tool as a user runs it: history, yield tables and CSV, JSON lines, the chart.
 #include <QDate>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <nlohmann/json.hpp>
 
@@ -157,6 +158,36 @@ TEST_F(RecordsTool, TodaysYieldChartAsPngAndSvg)
     const ToolRun wrongKind = runTool({QStringLiteral("--db"), settings.sqliteFile, QStringLiteral("chart"), QStringLiteral("--out"),
                                        dir.filePath(QStringLiteral("yield.gif"))});
     EXPECT_EQ(wrongKind.exitCode, 1);
+}
+
+TEST(RecordsToolStation, WithNoSetUpTheToolFindsTheLogFolderOfTheStationsConfigurations)
+{
+    QTemporaryDir station;
+    ASSERT_TRUE(Platform::writeFileAtomic(station.filePath(QStringLiteral("Line.ini")),
+                                          "[ProductionConfig]\r\nlog_folder = Logs\\Line1\r\n"));
+    ASSERT_TRUE(Platform::writeFileAtomic(station.filePath(QStringLiteral("notes.ini")), "[Other]\r\na = 1\r\n"));
+    const RecordsSettings s = stationSettings(Backend::SQLite, station.filePath(QStringLiteral("Logs/Line1")), QStringLiteral("St1"));
+    {
+        RecordsDb db(s);
+        QString error;
+        ASSERT_TRUE(db.open(&error)) << error.toStdString();
+        RunRecord r = sampleRecord(QStringLiteral("SN77"));
+        r.recordId = NewRecordId();
+        ASSERT_TRUE(db.insert({r}, &error));
+    }
+    const ToolRun where = runTool({QStringLiteral("--station"), station.path(), QStringLiteral("where")});
+    EXPECT_EQ(where.out.trimmed(), QStringLiteral("SQLite ") + QFileInfo(s.sqliteFile).absoluteFilePath());
+    const ToolRun history = runTool({QStringLiteral("--station"), station.path(), QStringLiteral("history"), QStringLiteral("SN77")});
+    EXPECT_EQ(history.exitCode, 0) << history.err.toStdString();
+    const ToolRun chart = runTool({QStringLiteral("--station"), station.path(), QStringLiteral("chart"), QStringLiteral("--out"),
+                                   station.filePath(QStringLiteral("today.png"))});
+    EXPECT_EQ(chart.exitCode, 0) << chart.err.toStdString();
+    EXPECT_TRUE(QFileInfo(station.filePath(QStringLiteral("today.png"))).size() > 0);
+
+    QTemporaryDir empty;
+    const ToolRun none = runTool({QStringLiteral("--station"), empty.path(), QStringLiteral("yield")});
+    EXPECT_EQ(none.exitCode, 1);
+    EXPECT_TRUE(none.err.contains(QStringLiteral("no records database"))) << none.err.toStdString();
 }
 
 TEST(RecordsToolPostgres, ThePasswordIsNeverShown)
