@@ -1,10 +1,28 @@
 #include "records/serial_ledger.h"
 
+#include <QCoreApplication>
+
 #include "util/program_info.h"
+
+namespace {
+
+void closeStationLedger()
+{
+    SerialLedger::station().closeConnections();
+}
+
+}  // namespace
 
 SerialLedger& SerialLedger::station()
 {
     static SerialLedger ledger;
+    // Connections end with the application, while Qt's SQL module is still there.
+    static const bool closesWithApplication = [] {
+        if (QCoreApplication::instance())
+            qAddPostRoutine(closeStationLedger);
+        return true;
+    }();
+    (void)closesWithApplication;
     return ledger;
 }
 
@@ -17,10 +35,10 @@ SerialLedger::SerialLedger(const RecordsSettings& settings)
 
 SerialLedger::~SerialLedger()
 {
-    closeAll();
+    closeConnections();
 }
 
-void SerialLedger::closeAll()
+void SerialLedger::closeConnections()
 {
     std::lock_guard<std::mutex> lock(mutex);
     connections.clear();
@@ -33,6 +51,7 @@ void SerialLedger::configure(const RecordsSettings& settings)
     if (settings != current) {
         current = settings;
         ++generation;
+        unreachableSince.invalidate();
     }
 }
 
@@ -52,6 +71,7 @@ void SerialLedger::followRegistry()
     if (fromRegistry != current) {
         current = fromRegistry;
         ++generation;
+        unreachableSince.invalidate();
     }
 }
 
@@ -82,9 +102,25 @@ SerialReservation SerialLedger::reserve(const QString& rangeKey, const QString& 
     SerialReservation answer;
     // One retry on a fresh connection: a server restarted since the last reservation drops the old one.
     for (int attempt = 0; attempt < 2; ++attempt) {
-        if (!db->isOpen() && !db->open(&answer.error)) {
-            answer.outcome = SerialReservation::Failed;
-            return answer;
+        if (!db->isOpen()) {
+            // A server that did not answer a moment ago is not waited for again for every disk.
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                if (unreachableSince.isValid() && unreachableSince.elapsed() < RetryAfterMs) {
+                    answer.error = unreachableError;
+                    return answer;
+                }
+            }
+            QString why;
+            const bool opened = db->open(&why);
+            std::lock_guard<std::mutex> lock(mutex);
+            if (!opened) {
+                unreachableSince.start();
+                unreachableError = why;
+                answer.error = why;
+                return answer;
+            }
+            unreachableSince.invalidate();
         }
         answer = db->reserve(rangeKey, serial, s.station);
         if (answer.outcome != SerialReservation::Failed)

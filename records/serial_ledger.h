@@ -3,6 +3,7 @@
 // guarantee holds for the whole line; with the station's SQLite file, for the station.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QString>
 #include <map>
 #include <memory>
@@ -37,10 +38,12 @@ public:
     // Whether the settings ask for reservations (PostgreSQL, or the local ledger switched on).
     bool active();
 
+    // Ends every thread's connection (the next reservation connects again).
+    void closeConnections();
+
 private:
     void followRegistry();  // with mutex held
     RecordsDb* connectionForThisThread(RecordsSettings* s);
-    void closeAll();
 
     mutable std::mutex mutex;
     RecordsSettings current;
@@ -53,4 +56,7 @@ private:
         std::unique_ptr<RecordsDb> db;
     };
     std::map<std::thread::id, Connection> connections;
+    static constexpr int RetryAfterMs = 5000;
+    QElapsedTimer unreachableSince;
+    QString unreachableError;
 };

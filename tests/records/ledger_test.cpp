@@ -134,6 +134,22 @@ TEST_P(Ledger, ARecorderKilledAtRandomInstantsLosesNoRecordAndReusesNoNumber)
               0);
 }
 
+TEST(SerialLedgerDown, ALedgerThatCannotBeAskedHandsNothingOut)
+{
+    QTemporaryDir dir;
+    RecordsSettings s = stationSettings(Backend::SQLite, dir.path(), QStringLiteral("St1"));
+    s.pgHost = QStringLiteral("127.0.0.1");
+    s.pgPort = 1;  // nobody listens
+    SerialLedger ledger(s);
+    const SerialReservation first = ledger.reserve(QStringLiteral("SN########"), QStringLiteral("SN00000001"));
+    EXPECT_EQ(first.outcome, SerialReservation::Failed);
+    EXPECT_FALSE(first.error.isEmpty());
+    EXPECT_TRUE(SerialLedger::refusalLogText(QStringLiteral("SN00000001"), first).contains(QStringLiteral("unavailable")));
+    const SerialReservation second = ledger.reserve(QStringLiteral("SN########"), QStringLiteral("SN00000002"));
+    EXPECT_EQ(second.outcome, SerialReservation::Failed);
+    EXPECT_EQ(second.error, first.error);
+}
+
 TEST(RunRecordsPostgres, ADatabaseStoppedDuringARunGetsEveryJournalledRecordOnce)
 {
     QTemporaryDir dir;
