@@ -16,7 +16,7 @@
 namespace {
 
 MidFunctions g_functions;
-QLibrary* g_library = nullptr;  // loaded once, kept for the life of the process
+QLibrary* g_library = nullptr;  // kept until a library of another path replaces it
 std::atomic<int> g_updateDelayMs{2000};
 
 std::mutex g_sinkMutex;
@@ -117,6 +117,11 @@ bool midinitial(QString* error)
             library->unload();
             delete library;
             return false;
+        }
+        // The library of the former path is not called any more: give its handle back.
+        if (g_library) {
+            g_library->unload();
+            delete g_library;
         }
         g_library = library;
         g_functions = resolved;

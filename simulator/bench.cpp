@@ -359,10 +359,11 @@ bool faultFromJson(const Json& fault, Fault* out, std::string* error)
     const Json* vanish = r.get("vanish");
     const Json* size = r.get("report_size");
     const Json* version = r.get("report_fw_version");
-    int kinds = !!fail + !!mp + !!stay + !!vanish + !!size + !!version;
+    const Json* rename = r.get("rename");
+    int kinds = !!fail + !!mp + !!stay + !!vanish + !!size + !!version + !!rename;
     if (kinds != 1) {
         *error = "a fault must hold exactly one of \"fail\", \"mpinfo\", \"stay_rom\", \"vanish\", "
-                 "\"report_size\", \"report_fw_version\"";
+                 "\"rename\", \"report_size\", \"report_fw_version\"";
         return false;
     }
     auto readWhen = [&]() -> bool {
@@ -391,7 +392,18 @@ bool faultFromJson(const Json& fault, Fault* out, std::string* error)
         return true;
     };
     bool ok = true;
-    if (fail || vanish) {
+    if (rename) {
+        // Only the operations after which a disk re-enumerates can bring it back under a new name.
+        f.kind = Fault::Rename;
+        f.op = rename->isString() ? canonicalOperation(rename->asString()) : std::string();
+        if (f.op != "UpdateFW" && f.op != "PowerCtrl" && f.op != "ToRecoveryMode") {
+            *error = "fault: \"rename\" must name UpdateFW, PowerCtrl or ToRecoveryMode";
+            return false;
+        }
+        ok = readWhen();
+        if (ok && f.op == "UpdateFW")
+            ok = readImage(r.get("image"), "image");
+    } else if (fail || vanish) {
         const Json* opv = fail ? fail : vanish;
         f.kind = fail ? Fault::Fail : Fault::Vanish;
         f.op = opv->isString() ? canonicalOperation(opv->asString()) : std::string();

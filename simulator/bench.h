@@ -54,12 +54,12 @@ struct DdrDesc {
 };
 
 struct Fault {
-    enum Kind { Fail, MpInfo, StayRom, Vanish, ReportSize, ReportFwVersion };
+    enum Kind { Fail, MpInfo, StayRom, Vanish, ReportSize, ReportFwVersion, Rename };
     Kind kind = Fail;
-    std::string op;      // Fail, Vanish: operation name without "MID_" ("UpdateFW")
+    std::string op;      // Fail, Vanish, Rename: operation name without "MID_" ("UpdateFW")
     std::string image;   // UpdateFW filter / StayRom: "programmer", "rdt", "ftk"; empty = any
     int32_t status = 0;  // Fail
-    int when = 0;        // Fail, Vanish: 0 = every call, n = the n-th call only (1 = once)
+    int when = 0;        // Fail, Vanish, Rename: 0 = every call, n = the n-th call only (1 = once)
     // MpInfo: fields forced into the production information (-1 = untouched).
     int signature = -1, ddrResult = -1, dllNoWindow = -1, errorClass = -1, errorDetail = -1;
     int base = -1;       // MpInfo: only while the disk runs this firmware base

@@ -32,7 +32,8 @@ const char kUsage[] =
     "  set PORT KEY=VALUE ...     change a disk's description (geometry.channels=4, rdt.duration=60)\n"
     "  fault PORT KEY=VALUE ...   add a fault (fail=UpdateFW status=MID_DOWNLOAD when=once image=ftk,\n"
     "                             mpinfo.opencarderrcode=68 mpinfo.aging_err_code=6 base=RDT,\n"
-    "                             stay_rom=programmer, vanish=PowerCtrl, report_size=256,\n"
+    "                             stay_rom=programmer, vanish=PowerCtrl, rename=UpdateFW,\n"
+    "                             report_size=256,\n"
     "                             report_fw_version=9.9.9.9)\n"
     "  clear-faults PORT|all      remove a disk's faults (and bring a vanished disk back)\n"
     "  reset [PORT]               forget the state of every disk (or one): back to the description\n"
@@ -103,7 +104,7 @@ bool textKey(const std::string& key)
 {
     static const std::set<std::string> keys = {"id", "cmd_type", "soc", "fw_base", "model", "serial", "fw_version",
                                                "rom_version", "eui64", "pci_vid", "pci_ssvid", "nand", "fail",
-                                               "vanish", "status", "image", "stay_rom", "report_fw_version", "base",
+                                               "vanish", "rename", "status", "image", "stay_rom", "report_fw_version", "base",
                                                "outcome", "result", "when"};
     size_t dot = key.rfind('.');
     return keys.count(dot == std::string::npos ? key : key.substr(dot + 1)) > 0;

@@ -238,15 +238,6 @@ void copyGrown(Disk& d, int64_t now, MPGROWNDEFECTLIST* list)
     std::memcpy(list, &c.grown, sizeof *list);
 }
 
-// A new enumeration: new drive name, answering again after the re-enumeration time.
-void reenumerate(Disk& d, int64_t now)
-{
-    ++d.version;
-    d.state.index = lib().nextIndex.fetch_add(1);
-    d.name = driveName(d.state.index);
-    d.state.appearAtMs = now + d.realMs(d.timing.reenumerate);
-}
-
 // Counts a call against the disk's faults of one kind; true when one of them fires.
 bool faultFires(Disk& d, Fault::Kind kind, const std::string& op, const std::string& image, int32_t* status)
 {
@@ -265,6 +256,19 @@ bool faultFires(Disk& d, Fault::Kind kind, const std::string& op, const std::str
     if (counted)
         saveState(d);
     return fired;
+}
+
+// A new enumeration: the disk answers again after the re-enumeration time. It comes back under
+// the drive name it had, as the operating system gives a disk back on its port, unless a rename
+// fault gives it a new one.
+void reenumerate(Disk& d, int64_t now, const char* op, const std::string& image = std::string())
+{
+    ++d.version;
+    if (faultFires(d, Fault::Rename, op, image, nullptr)) {
+        d.state.index = lib().nextIndex.fetch_add(1);
+        d.name = driveName(d.state.index);
+    }
+    d.state.appearAtMs = now + d.realMs(d.timing.reenumerate);
 }
 
 // Re-reads the bench and the state file; called with the table lock held.
@@ -645,10 +649,15 @@ int32_t MID_UpdateFW(int32_t port, const char16_t* name, const char16_t* imagePa
         s.version = d->desc.romVersion;
     }
     ++s.powerCycles;
-    reenumerate(*d, now);
+    reenumerate(*d, now, "UpdateFW", kind);
     if (faultFires(*d, Fault::Vanish, "UpdateFW", kind, nullptr))
         s.vanished = true;
     saveState(*d);
+    // The call returns once the disk answers again, so the caller's next call never races the
+    // re-link; a vanished disk is not waited for.
+    int64_t waitMs = s.vanished ? 0 : s.appearAtMs - now;
+    lock.unlock();
+    sleepMs(waitMs);
     return done(MPSTATUS::SUCCESS);
 }
 
@@ -703,7 +712,7 @@ int32_t MID_ToRecoveryMode(int32_t port, const char16_t* name, int32_t seconds)
         leaveRdt(d.state, now);
         d.state.fwBase = FWBASE::ROM;
         d.state.version = d.desc.romVersion;
-        reenumerate(d, now);
+        reenumerate(d, now, "ToRecoveryMode");
         *changed = true;
         return int32_t(MPSTATUS::SUCCESS);
     });
@@ -911,7 +920,7 @@ int32_t MID_PowerCtrl(int32_t port, const char16_t* name, int32_t kind)
             return int32_t(MPSTATUS::MID_CMDTYPE_ERR);
         if (kind == POWER_CTRL::POWER_OFFON)
             ++d.state.powerCycles;
-        reenumerate(d, nowMs());
+        reenumerate(d, nowMs(), "PowerCtrl");
         *changed = true;
         return int32_t(MPSTATUS::SUCCESS);
     });

@@ -33,7 +33,7 @@ const int QuietSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 void RestoreTerminalAndRaise(int signal)
 {
     if (g_echoOff)
-        tcsetattr(STDIN_FILENO, TCSAFLUSH, &g_savedTerminal);
+        tcsetattr(STDIN_FILENO, TCSANOW, &g_savedTerminal);
     std::signal(signal, SIG_DFL);
     std::raise(signal);
 }
@@ -418,11 +418,11 @@ qint64 clockNs()
 }
 
 // Reads one line from the terminal with echo off. Standard input that is not a terminal (a pipe in
-// an installation script) is read as it is.
+// an installation script) is read as it is. Echo goes off before the prompt is shown, so nothing
+// typed once the prompt is visible is echoed; neither change of the terminal discards input that
+// was typed ahead (TCSAFLUSH would, and the command would then wait for a line already typed).
 bool readSecretLine(const QString& prompt, QString* secret)
 {
-    std::fputs(prompt.toLocal8Bit().constData(), stderr);
-    std::fflush(stderr);
     termios saved{};
     const bool tty = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &saved) == 0;
     if (tty) {
@@ -433,15 +433,17 @@ bool readSecretLine(const QString& prompt, QString* secret)
         quiet.c_lflag &= ~tcflag_t(ECHO);
         quiet.c_lflag |= ECHONL;
         g_echoOff = true;
-        tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+        tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
     }
+    std::fputs(prompt.toLocal8Bit().constData(), stderr);
+    std::fflush(stderr);
     QByteArray line;
     int c = 0;
     while ((c = std::fgetc(stdin)) != EOF && c != '\n')
         line.append(char(c));
     const bool ok = c == '\n' || !line.isEmpty();
     if (tty) {
-        tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+        tcsetattr(STDIN_FILENO, TCSADRAIN, &saved);
         g_echoOff = false;
         for (int s : QuietSignals)
             std::signal(s, SIG_DFL);

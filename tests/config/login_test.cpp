@@ -1,6 +1,7 @@
 // User levels: the password store, the set-password command, the login dialog, and what a level
 // opens, tried the way a new user would.
 #include <QCheckBox>
+#include <QDeadlineTimer>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
@@ -113,65 +114,120 @@ TEST_F(Login, SetPasswordCommand)
 
 namespace {
 
-// Runs the station's "zentrova --set-password engineer" on a pseudo-terminal (a fresh process: a
-// fork of this multi-threaded test could hang on a lock held by another thread); feed(master)
-// talks to it. Returns the wait status; *echoAtPrompt tells whether the terminal echoed while it
-// asked, *echoAfter whether it echoes once the command has ended.
-int RunOnTerminal(const std::function<void(int)>& feed, bool* echoAtPrompt, bool* echoAfter)
+// What "zentrova --set-password engineer" did on a pseudo-terminal.
+struct TerminalRun {
+    int status = -1;           // wait status
+    bool timedOut = false;     // killed after the bound
+    QVector<bool> echoAtPrompt;  // per prompt answered: did the terminal echo while it asked
+    bool echoAfter = false;    // does it echo once the command has ended
+    QByteArray output;         // everything the terminal showed
+};
+
+// Reads what the command shows until it ends with `end` (a prompt) or the deadline passes.
+bool ReadUntilEnd(int master, const QByteArray& end, const QDeadlineTimer& deadline, TerminalRun* run,
+                  int* from)
 {
+    while (!run->output.mid(*from).endsWith(end)) {
+        pollfd p{master, POLLIN, 0};
+        if (poll(&p, 1, int(qMax<qint64>(1, deadline.remainingTime()))) <= 0)
+            return false;
+        char buf[256];
+        const ssize_t n = read(master, buf, sizeof buf);
+        if (n <= 0)
+            return false;
+        run->output.append(buf, int(n));
+    }
+    *from = run->output.size();
+    return true;
+}
+
+// Runs the station's command itself (a fresh process: a fork of this multi-threaded test could hang
+// on a lock held by another thread). Each chunk of `typing` is written once the next prompt is
+// shown; the chunks list may be shorter than the prompts (typed ahead in one chunk). Every wait is
+// bounded: a command still running after thirty seconds is killed and reported as timed out.
+TerminalRun RunOnTerminal(const QList<QByteArray>& typing)
+{
+    TerminalRun run;
     int master = -1;
     const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
     if (pid == 0) {
         execl(ZENTROVA_EXE, ZENTROVA_EXE, "--set-password", "engineer", static_cast<char*>(nullptr));
         _exit(127);
     }
-    // Wait for the prompt: it ends with ": ".
-    QByteArray seen;
-    while (!seen.endsWith(": ")) {
+    if (pid < 0) {
+        run.timedOut = true;
+        return run;
+    }
+    const QDeadlineTimer deadline(30000);
+    int from = 0;
+    for (const QByteArray& chunk : typing) {
+        if (!ReadUntilEnd(master, ": ", deadline, &run, &from))
+            break;
+        termios t{};
+        tcgetattr(master, &t);
+        run.echoAtPrompt.append((t.c_lflag & ECHO) != 0);
+        if (write(master, chunk.constData(), size_t(chunk.size())) != chunk.size())
+            break;
+    }
+    // Keep reading (so the command never blocks on a full terminal) until it ends or time is up.
+    pid_t done = 0;
+    while ((done = waitpid(pid, &run.status, WNOHANG)) == 0 && !deadline.hasExpired()) {
         pollfd p{master, POLLIN, 0};
-        if (poll(&p, 1, 5000) <= 0)
-            break;
+        if (poll(&p, 1, 20) > 0) {
+            char buf[256];
+            const ssize_t n = read(master, buf, sizeof buf);
+            if (n > 0)
+                run.output.append(buf, int(n));
+        }
+    }
+    if (done == 0) {
+        run.timedOut = true;
+        kill(pid, SIGKILL);
+        waitpid(pid, &run.status, 0);  // prompt after SIGKILL
+    }
+    // What the command wrote just before it ended may still be unread.
+    for (;;) {
+        pollfd p{master, POLLIN, 0};
         char buf[256];
-        const ssize_t n = read(master, buf, sizeof buf);
-        if (n <= 0)
+        ssize_t n = 0;
+        if (poll(&p, 1, 100) <= 0 || (n = read(master, buf, sizeof buf)) <= 0)
             break;
-        seen.append(buf, int(n));
+        run.output.append(buf, int(n));
     }
     termios t{};
     tcgetattr(master, &t);
-    *echoAtPrompt = (t.c_lflag & ECHO) != 0;
-    feed(master);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    tcgetattr(master, &t);
-    *echoAfter = (t.c_lflag & ECHO) != 0;
+    run.echoAfter = (t.c_lflag & ECHO) != 0;
     close(master);
-    return status;
+    return run;
 }
 
 }  // namespace
 
 TEST_F(Login, SetPasswordOnATerminalHidesTheEntryAndGivesTheEchoBack)
 {
-    bool echoAtPrompt = true, echoAfter = false;
     // An interrupt at the prompt ends the command, stores nothing and leaves an echoing terminal.
-    int status = RunOnTerminal([](int m) { write(m, "\x03", 1); }, &echoAtPrompt, &echoAfter);
-    EXPECT_FALSE(echoAtPrompt);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
-    EXPECT_TRUE(echoAfter);
+    TerminalRun run = RunOnTerminal({"\x03"});
+    ASSERT_FALSE(run.timedOut) << run.output.toStdString();
+    EXPECT_EQ(run.echoAtPrompt, QVector<bool>({false}));
+    EXPECT_TRUE(WIFSIGNALED(run.status) && WTERMSIG(run.status) == SIGINT) << run.status;
+    EXPECT_TRUE(run.echoAfter);
     EXPECT_FALSE(Passwd::IsSet(Passwd::Role::Engineer));
 
-    status = RunOnTerminal(
-        [](int m) {
-            write(m, "4711\n", 5);
-            usleep(200000);
-            write(m, "4711\n", 5);
-        },
-        &echoAtPrompt, &echoAfter);
-    EXPECT_FALSE(echoAtPrompt);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    EXPECT_TRUE(echoAfter);
-    EXPECT_TRUE(Passwd::Matches(Passwd::Role::Engineer, "4711"));
+    // One answer per prompt, and both answers typed ahead at the first prompt: nothing typed is lost
+    // or echoed, and the terminal echoes again afterwards.
+    const QList<QList<QByteArray>> typings = {{"4711\n", "4711\n"}, {"2580\n2580\n"}};
+    for (const QList<QByteArray>& typing : typings) {
+        const QByteArray password = typing.front().left(4);
+        run = RunOnTerminal(typing);
+        ASSERT_FALSE(run.timedOut) << run.output.toStdString();
+        EXPECT_EQ(run.echoAtPrompt, QVector<bool>(typing.size(), false));
+        EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.status;
+        EXPECT_TRUE(run.output.contains("Repeat the Engineer password: ")) << run.output.toStdString();
+        EXPECT_TRUE(run.output.contains("Engineer password set")) << run.output.toStdString();
+        EXPECT_FALSE(run.output.contains(password)) << run.output.toStdString();
+        EXPECT_TRUE(run.echoAfter);
+        EXPECT_TRUE(Passwd::Matches(Passwd::Role::Engineer, QString::fromLatin1(password)));
+    }
 }
 
 TEST_F(Login, DialogByLevel)

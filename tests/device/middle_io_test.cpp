@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <dlfcn.h>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -223,6 +224,27 @@ TEST_F(DeviceOps, InitialLoadsTheLibraryFromTheResourceFolder)
     EXPECT_TRUE(midLoaded());
     for (auto fn : {reinterpret_cast<void*>(midFunctions().MID_UpdateFW), reinterpret_cast<void*>(midFunctions().MID_DebugMPinfoHex)})
         EXPECT_NE(fn, nullptr);
+}
+
+TEST_F(DeviceOps, InitialGivesBackTheLibraryOfAFormerPath)
+{
+    // A second copy of the library (its own file, so the loader keeps it apart from the first).
+    QTemporaryDir other;
+    QDir(other.path()).mkpath(QStringLiteral("Resource"));
+    const QString copy = other.filePath(QStringLiteral("Resource/libmiddleware.so"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(ZENTROVA_SIM_LIBRARY), copy));
+    const QByteArray copyName = QFile::encodeName(copy);
+    QString error;
+    SetResourceBase(other.path());
+    ASSERT_TRUE(midinitial(&error)) << s(error);
+    void* held = dlopen(copyName.constData(), RTLD_LAZY | RTLD_NOLOAD);
+    ASSERT_NE(held, nullptr) << "the copy is loaded";
+    dlclose(held);
+
+    SetResourceBase(dir.path());
+    ASSERT_TRUE(midinitial(&error)) << s(error);
+    EXPECT_EQ(dlopen(copyName.constData(), RTLD_LAZY | RTLD_NOLOAD), nullptr) << "the replaced library is unloaded";
+    EXPECT_NE(midFunctions().MID_DiskScan_SortPort, nullptr);
 }
 
 TEST_F(DeviceOps, InitialNamesTheFileAndTheReasonWhenTheLibraryCannotLoad)
@@ -522,8 +544,9 @@ TEST_F(DeviceOps, WrappersDriveTheSimulatedLibrary)
     EXPECT_EQ(disk.fw_base, FWBASE::PROGRAMMER);
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(s(lines[1]), "[1] midUpdateFW Result = 0x0000 - " + s(GetErrorCodeString(0)));
-    EXPECT_EQ(midGetSmart(1, name, *std::make_unique<NVME_HEALTH_INFO_LOG_QVU>()), MPSTATUS::MID_DISKLOST)
-        << "the name before the download is gone";
+    EXPECT_EQ(QString::fromStdU16String(disk.PhysicalDrvName), name) << "the disk keeps its drive name";
+    EXPECT_EQ(midGetSmart(1, name, *std::make_unique<NVME_HEALTH_INFO_LOG_QVU>()), MPSTATUS::SUCCESS)
+        << "the name before the download still reaches the disk";
 }
 
 }  // namespace

@@ -115,12 +115,10 @@ TEST_F(SimAbi, ProgrammerRdtFtkEndsWithTheConfiguredIdentity)
 
     ASSERT_EQ(download(disk, 0, "programmer.fw", &cfg), MPSTATUS::SUCCESS);
     EXPECT_EQ(disk.fw_base, FWBASE::PROGRAMMER);
-    EXPECT_NE(std::u16string(disk.PhysicalDrvName), romName) << "a download re-enumerates the disk";
+    EXPECT_EQ(std::u16string(disk.PhysicalDrvName), romName) << "a disk comes back on its port under its name";
     EXPECT_EQ(str(disk.FWVersion), "1.5.0.2");
     EXPECT_EQ(disk.nand_devids[0], 0x2C);
-    // The old name is gone.
     MIDMPINFO info{};
-    EXPECT_EQ(sim().MID_GetMpInfo(0, romName.c_str(), 4, &info, nullptr), MPSTATUS::MID_DISKLOST);
 
     ASSERT_EQ(download(disk, 0, "rdt.fw", &cfg), MPSTATUS::SUCCESS);
     EXPECT_EQ(disk.fw_base, FWBASE::RDT);
@@ -304,19 +302,56 @@ TEST_F(SimAbi, MpInfoStayRomVanishAndReportFaults)
     EXPECT_EQ(str(d4.FWVersion), "0.0.0.1");
 }
 
-TEST_F(SimAbi, PowerCycleRenamesTheDiskAndStaleNamesAreLost)
+TEST_F(SimAbi, DrivesKeepTheirNamesUnlessARenameFaultFires)
 {
-    instantBench(R"({"port_id": 1, "fw_base": "FTK"}, {"port_id": 2, "fw_base": "FTK", "cmd_type": "NVM"})");
+    // Re-enumeration takes 0.05 s of real time, so the wait for the re-link can be seen.
+    writeText(bench_, R"({"time_scale": 0.01,
+        "timing": {"scan": 0, "download": 0, "reenumerate": 5, "power_cycle": 0, "recovery": 0, "command": 0},
+        "disks": [{"port_id": 1, "fw_base": "PROGRAMMER"},
+                  {"port_id": 2, "fw_base": "FTK", "cmd_type": "NVM"},
+                  {"port_id": 3, "fw_base": "FTK", "faults": [{"rename": "PowerCtrl", "when": 2}]},
+                  {"port_id": 4, "fw_base": "PROGRAMMER", "faults": [{"rename": "UpdateFW", "image": "rdt"}]}]})");
     auto list = newList();
-    ASSERT_EQ(scan(*list), 2);
+    ASSERT_EQ(scan(*list), 4);
     DISKINFO d = list->DiskInfo[0];
-    std::u16string before = d.PhysicalDrvName;
-    ASSERT_EQ(sim().MID_PowerCtrl(0, d.PhysicalDrvName, POWER_CTRL::POWER_OFFON), 0);
+    std::u16string name = d.PhysicalDrvName;
+    PRODUCTIONCONFIG cfg = identityRecord("A");
+    std::u16string img = u16(path("rdt.fw"));
+    // The download returns only once the disk answers again: the very next call by name works.
+    ASSERT_EQ(sim().MID_UpdateFW(0, name.c_str(), img.c_str(), 1, 0, 0, &cfg), MPSTATUS::SUCCESS);
+    MIDMPINFO info{};
+    EXPECT_EQ(sim().MID_GetMpInfo(0, name.c_str(), 4, &info, nullptr), MPSTATUS::SUCCESS);
+    EXPECT_EQ(info.signature, 0x5A);
+    ASSERT_EQ(sim().MID_ToRecoveryMode(0, name.c_str(), 8), MPSTATUS::SUCCESS);
+    ASSERT_EQ(sim().MID_GetDiskInfoByPortID(0, &d, 30), MPSTATUS::SUCCESS);
+    EXPECT_EQ(std::u16string(d.PhysicalDrvName), name) << "recovery keeps the name";
+    EXPECT_EQ(d.fw_base, FWBASE::ROM);
+
+    // A power cycle keeps the name too, but the disk is away until it has re-linked.
+    DISKINFO d3 = list->DiskInfo[2];
+    std::u16string before = d3.PhysicalDrvName;
     NVME_HEALTH_INFO_LOG_QVU log{};
-    EXPECT_EQ(sim().MID_GetLogPage_SMART(0, before.c_str(), &log), MPSTATUS::MID_DISKLOST);
-    ASSERT_EQ(sim().MID_GetDiskInfoByPortID(0, &d, 30), 0);
-    EXPECT_NE(std::u16string(d.PhysicalDrvName), before);
-    EXPECT_EQ(sim().MID_GetLogPage_SMART(0, d.PhysicalDrvName, &log), 0);
+    ASSERT_EQ(sim().MID_PowerCtrl(2, before.c_str(), POWER_CTRL::POWER_OFFON), 0);
+    EXPECT_EQ(sim().MID_GetLogPage_SMART(2, before.c_str(), &log), MPSTATUS::MID_DISKLOST) << "not back yet";
+    ASSERT_EQ(sim().MID_GetDiskInfoByPortID(2, &d3, 30), 0);
+    EXPECT_EQ(std::u16string(d3.PhysicalDrvName), before);
+    // The second power cycle fires the rename fault: the old name is lost for good.
+    ASSERT_EQ(sim().MID_PowerCtrl(2, before.c_str(), POWER_CTRL::POWER_OFFON), 0);
+    ASSERT_EQ(sim().MID_GetDiskInfoByPortID(2, &d3, 30), 0);
+    EXPECT_NE(std::u16string(d3.PhysicalDrvName), before);
+    EXPECT_EQ(sim().MID_GetLogPage_SMART(2, before.c_str(), &log), MPSTATUS::MID_DISKLOST);
+    EXPECT_EQ(sim().MID_GetLogPage_SMART(2, d3.PhysicalDrvName, &log), 0);
+
+    // A rename fault limited to RDT images fires on the RDT download only.
+    DISKINFO d4 = list->DiskInfo[3];
+    std::u16string n4 = d4.PhysicalDrvName;
+    ASSERT_EQ(download(d4, 3, "programmer.fw", &cfg), 0);
+    EXPECT_EQ(std::u16string(d4.PhysicalDrvName), n4);
+    ASSERT_EQ(sim().MID_UpdateFW(3, n4.c_str(), img.c_str(), 1, 0, 0, &cfg), 0);
+    EXPECT_EQ(sim().MID_GetMpInfo(3, n4.c_str(), 4, &info, nullptr), MPSTATUS::MID_DISKLOST);
+    ASSERT_EQ(sim().MID_GetDiskInfoByPortID(3, &d4, 30), 0);
+    EXPECT_NE(std::u16string(d4.PhysicalDrvName), n4);
+
     // An NVMe slot has no bridge to switch power with.
     DISKINFO nvm = list->DiskInfo[1];
     EXPECT_EQ(sim().MID_PowerCtrl(1, nvm.PhysicalDrvName, POWER_CTRL::POWER_OFFON), MPSTATUS::MID_CMDTYPE_ERR);
