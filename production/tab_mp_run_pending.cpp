@@ -3,10 +3,10 @@
 #include "production/tab_mp.h"
 
 namespace TAB_Mp {
-void mp_btnstart_clicked(MainWindow&) {}
-void mp_btnkillfw_clicked(MainWindow&) {}
-void mp_lineEdit_Barcode_returnPressed(MainWindow&) {}
-void mp_Timer_CheckResult(MainWindow&) {}
-void mp_Timer_AutoMode(MainWindow&) {}
-void AutoMode_Init(MainWindow&) {}
+void mp_btnstart_clicked(MpHost&) {}
+void mp_btnkillfw_clicked(MpHost&) {}
+void mp_lineEdit_Barcode_returnPressed(MpHost&) {}
+void mp_Timer_CheckResult(MpHost&) {}
+void mp_Timer_AutoMode(MpHost&) {}
+void AutoMode_Init(MpHost&) {}
 }  // namespace TAB_Mp

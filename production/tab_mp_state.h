@@ -10,7 +10,7 @@
 #include "device/middleware_abi.h"
 #include "util/program_info.h"
 
-class MainWindow;
+class MpHost;
 class QLabel;
 class QProgressBar;
 class QTimer;
@@ -45,6 +45,6 @@ public:
 };
 
 // The window's state object, or nullptr before TAB_Mp::Init.
-State* GetState(MainWindow& w);
+State* GetState(MpHost& w);
 
 }  // namespace TAB_Mp
