@@ -53,6 +53,7 @@ MainWindow::~MainWindow()
     for (dlg_wait* dlg : findChildren<dlg_wait*>(QString(), Qt::FindDirectChildrenOnly))
         delete dlg;
     waitdlg = nullptr;
+    TAB_Mp::JoinWorkers(*this);
 }
 
 void MainWindow::Startup()
@@ -213,6 +214,11 @@ void MainWindow::configurationLoaded()
 {
     SetConfigLoadGeneration(TAB_Config::LoadCount());
     TAB_Mp::UiControl_UpdateDiskInfo(*this);
+}
+
+QString MainWindow::configurationFile()
+{
+    return TAB_Config::SelectedConfigFile(*this);
 }
 
 void MainWindow::selectConfiguration(int index)

@@ -80,6 +80,7 @@ public:
     void setBarcodePort(int port) override { BarcodeIndex = port; }
     // The configuration tab's list follows the production tab's.
     void selectConfiguration(int index) override;
+    QString configurationFile() override;
     int runScanDisk(const QString& message) override;
     int runDiskResult(const QString& message, int port) override;
 

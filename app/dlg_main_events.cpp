@@ -19,6 +19,7 @@
 #include "config/dlg_portmap_ctl.h"
 #include "config/tab_config.h"
 #include "device/middle_io.h"
+#include "production/tab_mp.h"
 #include "device/port_guard.h"
 #include "util/msgbox.h"
 #include "util/program_info.h"
@@ -241,8 +242,10 @@ void MainWindow::closeEvent(QCloseEvent* event)
                 QFile::remove(autoFile);
         }
     }
-    // A job still reading the disks must return before the window goes away.
+    // A job still reading the disks must return before the window goes away, and the workers of a
+    // run hand in their results and reports.
     if (waitdlg)
         waitdlg->joinJob();
+    TAB_Mp::JoinWorkers(*this);
     event->accept();
 }

@@ -27,6 +27,8 @@ void MpTabWidgets::find(QWidget* w)
     barcode = Find<QLineEdit>(w, QStringLiteral("mp_lineEdit_Barcode"));
     start = Find<QPushButton>(w, QStringLiteral("mp_btnstart"));
     killFw = Find<QPushButton>(w, QStringLiteral("mp_btnkillfw"));
+    scan = Find<QPushButton>(w, QStringLiteral("mp_btnscan"));
+    admin = Find<QWidget>(w, QStringLiteral("btnadmin"));
     ports.clear();
     diskInfo.clear();
     stateTitle.clear();

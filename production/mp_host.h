@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QList>
+#include <QString>
 
 #include "config/wait_jobs.h"
 #include "device/middleware_abi.h"
@@ -24,6 +25,8 @@ struct MpTabWidgets {
     QLineEdit* barcode = nullptr;         // mp_lineEdit_Barcode
     QPushButton* start = nullptr;         // mp_btnstart
     QPushButton* killFw = nullptr;        // mp_btnkillfw
+    QPushButton* scan = nullptr;          // mp_btnscan
+    QWidget* admin = nullptr;             // btnadmin: the user-level button, locked during a run
     QList<QPushButton*> ports;            // listdiskN: the port buttons
     QList<QLabel*> diskInfo;              // mp_diskinfo_N
     QList<QLabel*> stateTitle;            // mp_statetitle_N
@@ -47,6 +50,8 @@ public:
     virtual void setBarcodePort(int port) = 0;
     // The production tab's configuration list changed: the configuration tab's list follows.
     virtual void selectConfiguration(int index) = 0;
+    // Path of the loaded configuration's file ("" when none): a run records its serial range there.
+    virtual QString configurationFile() = 0;
 
 protected:
     ~MpHost() = default;

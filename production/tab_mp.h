@@ -18,6 +18,13 @@ void mp_combostate_currentIndexChanged(MpHost& w, int index);
 void mp_checkBox_ForceBarcode_clicked(MpHost& w, bool checked);
 void mp_btnstart_clicked(MpHost& w);
 void mp_btnkillfw_clicked(MpHost& w);
+// The selector's state, with "AutoSelect" resolved by the first present disk.
+int GetRealState(MpHost& w);
+// Switches the window into or out of the running condition; leaving writes the run's report.
+void UiControl_StartProcess(MpHost& w, bool running);
+// The window closes: waits for the workers of a run (bounded by their own steps), takes their
+// results and ends the run, so that no report is lost.
+void JoinWorkers(MpHost& w);
 void mp_lineEdit_Barcode_returnPressed(MpHost& w);
 void mp_Timer_CheckResult(MpHost& w);
 void mp_Timer_AutoMode(MpHost& w);

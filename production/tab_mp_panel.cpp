@@ -192,6 +192,10 @@ bool IsMpParameterInit(MpHost& w)
 
 bool mp_btnscan_clicked(MpHost& w)
 {
+    // The Space key reaches here during a run too; a scan would rewrite the disk list the
+    // workers' results go into and call the library for ports in use.
+    if (ProgramInfo.Thread_Running)
+        return false;
     OutputLog(QStringLiteral("[TAB_Mp] ---------- Scan (0x%1)----------").arg(QString::number(uint32_t(ProgramInfo.SocID), 16)));
     w.waitJobs().runScanDisk(QStringLiteral("Wait Scan Disk ..."));
     return UiControl_UpdateDiskInfo(w);

@@ -6,8 +6,11 @@
 #include <QObject>
 #include <QString>
 #include <atomic>
+#include <memory>
+#include <thread>
 
 #include "device/middleware_abi.h"
+#include "production/production_run.h"
 #include "util/program_info.h"
 
 class MpHost;
@@ -21,6 +24,8 @@ class State : public QObject {
     Q_OBJECT
 public:
     explicit State(QObject* parent);
+    // Waits for the workers of a run still going.
+    ~State() override;
 
     // Widget lists; entry i belongs to port i.
     QList<QLabel*> UI_mp_diskinfo;
@@ -39,6 +44,15 @@ public:
 
     bool MpParameterInit = false;
     QTimer* CheckResultTimer = nullptr;
+    // The workers of the current or last run.
+    std::unique_ptr<ProductionRun> Run;
+    // Ports whose worker has handed in its result and whose result has been taken over.
+    bool Collected[MaxPorts] = {};
+    // The serial number write-back of a start, on a thread of its own so the window never waits
+    // for the disk; the workers start when it is done, unless the start was abandoned since
+    // (the generation changed).
+    std::thread Reserving;
+    int StartGeneration = 0;
 
     // Back to the initial values of the table: NO_ITEM, empty texts, zero-filled records.
     void resetPorts();

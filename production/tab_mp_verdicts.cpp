@@ -4,6 +4,7 @@
 #include "config/config_rules.h"
 #include "device/middle_io.h"
 #include "device/middle_struct.h"
+#include "production/port_run.h"
 #include "production/tab_mp.h"
 #include "production/tab_mp_state.h"
 #include "util/program_info.h"
@@ -24,13 +25,8 @@ const DISKINFO* PortDisk(int port)
 
 int CheckMpInfoError(MpHost&, int port, const MIDMPINFO& info)
 {
-    PortLog(port, QStringLiteral("CheckMpInfoError Start"));
-    const int error = MpInfoErrorCode(info);
-    if (error != MPSTATUS::SUCCESS)
-        return error;
-    PortLog(port, QStringLiteral("CheckMpInfoError PASS - flag %1").arg(info.flags));
     const DISKINFO* disk = PortDisk(port);
-    return MpInfoVerdict(info, disk ? disk->fw_base : -1);
+    return CheckMpInfoErrorFor(port, info, disk ? disk->fw_base : -1);
 }
 
 int CheckQCError(MpHost& w, int port, const QString& serial)

@@ -1,0 +1,463 @@
+// The start of a production run and of a recovery run, the running condition, the one-second
+// result poll and the end of a run. The workers run on threads of their own (production_run.h);
+// everything here runs on the window thread.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTime>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QTimer>
+#include <array>
+
+#include "config/config_layout.h"
+#include "device/middle_struct.h"
+#include "production/mp_host.h"
+#include "production/production_run.h"
+#include "production/service_workers.h"
+#include "production/tab_mp.h"
+#include "production/tab_mp_report.h"
+#include "production/tab_mp_state.h"
+#include "reports/autosave.h"
+#include "util/msgbox.h"
+#include "util/program_info.h"
+#include "util/tool.h"
+#include "util/utf16.h"
+
+namespace TAB_Mp {
+
+State::~State()
+{
+    // A std::thread still joinable when destroyed ends the process.
+    if (Reserving.joinable())
+        Reserving.join();
+}
+
+namespace {
+
+const DISKINFO& Disk(int port)
+{
+    return ProgramInfo.DiskList.DiskInfo[port];
+}
+
+bool Present(int port)
+{
+    return Disk(port).PhysicalDrvName[0] != 0;
+}
+
+void WriteAutoStatus(const QString& status)
+{
+    Ini_SetString(QStringLiteral("AutoMode"), QStringLiteral("Status"), status, Getfullpath(QString(), QStringLiteral("Auto.dat")));
+}
+
+// Whether a state accepts a disk of this firmware base.
+bool Accepts(int state, int fwBase)
+{
+    switch (state) {
+    case STATE::DiskClean:
+    case STATE::SetOEMInfo:
+    case STATE::UpdateFTK:
+        return fwBase == FWBASE::FTK;
+    case STATE::PreTest:
+        return fwBase == FWBASE::ROM;
+    default:
+        return true;
+    }
+}
+
+bool NeedsIdentity(int state)
+{
+    return state == STATE::DoRDT || state == STATE::OpenCard || state == STATE::SetOEMInfo || state == STATE::PreTest;
+}
+
+ProductionRun::Body WorkerOf(int state)
+{
+    switch (state) {
+    case STATE::DoRDT:
+    case STATE::OpenCard:
+    case STATE::PreTest: return Thread_MpProcess;
+    case STATE::DiskClean: return Thread_DiskCleanProcess;
+    case STATE::SetOEMInfo: return Thread_SetOEMInfoProcess;
+    case STATE::UpdateFTK: return Thread_UpdateFTKProcess;
+    case STATE::ToRecovery: return Thread_ToRecoveryModeProcess;
+    default: return nullptr;
+    }
+}
+
+// Applies the texts a worker has published, in order.
+void ApplyTexts(State& s, int port)
+{
+    if (!s.Run)
+        return;
+    for (const PortChannel::Update& u : s.Run->channel(port).takeUpdates()) {
+        switch (u.kind) {
+        case PortChannel::Status: s.UI_mp_status[port]->setText(u.text); break;
+        case PortChannel::Option:
+            // Serial numbers from barcodes are shown as their characters.
+            s.UI_mp_option[port]->setTextFormat(Qt::PlainText);
+            s.UI_mp_option[port]->setText(u.text);
+            break;
+        case PortChannel::DiskInfo: s.UI_mp_diskinfo[port]->setText(u.text); break;
+        }
+    }
+}
+
+// Takes over a finished worker's result: texts first, then records and note, the code last.
+void Collect(State& s, int port)
+{
+    if (!s.Run || s.Collected[port])
+        return;
+    PortChannel& channel = s.Run->channel(port);
+    const int code = channel.code();
+    ApplyTexts(s, port);
+    if (code == MPSTATUS::RUNNING)
+        return;
+    const PortChannel::Result& r = channel.result();
+    Struct_Copy(ProgramInfo.DiskList.DiskInfo[port], r.disk);
+    Struct_Copy(s.ProductionInfoToDisk[port], r.identity);
+    s.OptionString[port] = r.note;
+    s.ThreadResult[port].store(code, std::memory_order_release);
+    s.Collected[port] = true;
+}
+
+// The per-disk report of a worker's port, written on the worker's thread from the station's part
+// taken at the start and the worker's own records.
+PortRunContext::Report ReportOfPort(int port, int state, const PRODUCTIONCONFIG& config)
+{
+    auto base = std::make_shared<const MpReportInput>(MpReportInputOfStation(port, state, config));
+    const QDateTime start = QDateTime::currentDateTime();
+    return [base, start](const PortRunContext& context, int code, const QString& note) {
+        MpReportInput input = *base;
+        MpReportPort& p = input.Ports[size_t(context.port)];
+        p.ThreadResult = code;
+        Struct_Copy(p.DiskInfo, context.disk);
+        Struct_Copy(p.Identity, context.identity);
+        p.OptionString = note;
+        p.Barcode = context.barcode;
+        p.StartTime = start;
+        p.EndTime = QDateTime::currentDateTime();
+        p.ProcessSec = int(start.secsTo(p.EndTime));
+        AutoSave_MP_Report(input);
+    };
+}
+
+void StartWorker(MpHost& w, State& s, int port, int state, ProductionRun::Body body)
+{
+    PortRunContext& c = s.Run->prepare(port);
+    c.state = state;
+    c.project = ProgramInfo.ProjectCode;
+    Struct_Copy(c.disk, Disk(port));
+    Struct_Copy(c.identity, s.ProductionInfoToDisk[port]);
+    Struct_Copy(c.config, w.productConfig());
+    c.barcode = s.Barcode[port];
+    c.fw = MakeFwChoice(w.productConfig(), ProgramInfo.ProjectCode, ProgramInfo.FW_Folder);
+    c.report = ReportOfPort(port, state, w.productConfig());
+    State* receiver = &s;
+    c.channel->setNotify([receiver, port] {
+        QMetaObject::invokeMethod(receiver, [receiver, port] { ApplyTexts(*receiver, port); }, Qt::QueuedConnection);
+    });
+    s.Collected[port] = false;
+    s.Run->start(port, std::move(body));
+}
+
+// Marks a port as running: cleared status, elapsed time 0, progress window closed.
+void MarkRunning(State& s, int port)
+{
+    s.UI_mp_status[port]->setText(QString());
+    s.UI_mp_status[port]->setStyleSheet(QString());
+    s.ThreadResult[port].store(MPSTATUS::RUNNING);
+    ProgramInfo.ProcessSec[port] = 0;
+    ProgramInfo.ProcessNow[port] = 0;
+    ProgramInfo.ProcessMax[port] = 0;
+}
+
+void StartPoll(State& s)
+{
+    // Whole seconds from the start: the elapsed times shown are counted in ticks.
+    s.CheckResultTimer->setTimerType(Qt::PreciseTimer);
+    s.CheckResultTimer->start(1000);
+}
+
+// Starts the worker of every present port not left out, in port order, then the result poll.
+void StartWorkers(MpHost& w, State& s, const std::array<bool, MaxPorts>& leftOut)
+{
+    const int state = ProgramInfo.Thread_State;
+    const ProductionRun::Body body = WorkerOf(state);
+    auto* combo = w.mpTab().states;
+    for (int port = 0; port < MaxPorts; ++port) {
+        if (!Present(port) || leftOut[port])
+            continue;
+        MarkRunning(s, port);
+        if (!body) {
+            OutputLog(QStringLiteral("[TAB_Mp] Start Click Select=%1, Thread_State=%2, State Out Of Setting")
+                          .arg(combo->currentData().toInt())
+                          .arg(state));
+            s.ThreadResult[port].store(MPSTATUS::NO_ITEM);
+            continue;
+        }
+        if (state == STATE::DoRDT || state == STATE::OpenCard || state == STATE::PreTest)
+            OutputLog(QStringLiteral("[TAB_Mp] [%1] Start, Serial No : %2")
+                          .arg(port)
+                          .arg(ConfigText(s.ProductionInfoToDisk[port].sn_begin)));
+        StartWorker(w, s, port, state, body);
+    }
+    for (int port = 0; port < MaxPorts; ++port)
+        if (Present(port) && !leftOut[port])
+            s.Barcode[port].clear();
+    StartPoll(s);
+}
+
+void LeaveOut(State& s, int port, std::array<bool, MaxPorts>& leftOut)
+{
+    leftOut[port] = true;
+    s.ThreadResult[port].store(MPSTATUS::NO_ITEM);
+    s.UI_mp_option[port]->setTextFormat(Qt::PlainText);
+    s.UI_mp_option[port]->setText(QStringLiteral("Serial No is invalid"));
+}
+
+// Every disk's identity, in port order, from the configuration's range; the range's next number
+// is recorded in the configuration file (flushed) before any disk that took a number runs. A
+// write-back that fails leaves those disks out: a number that was not recorded is never used.
+void StartRun(MpHost& w, State& s)
+{
+    const int state = ProgramInfo.Thread_State;
+    std::array<bool, MaxPorts> leftOut{};
+    std::array<bool, MaxPorts> numbered{};
+    QStringList numbers;
+    QString next;
+    if (NeedsIdentity(state)) {
+        PRODUCTIONCONFIG range;
+        Struct_Copy(range, w.productConfig());
+        for (int port = 0; port < MaxPorts; ++port) {
+            if (!Present(port))
+                continue;
+            const IdentityPlan plan = PlanProductionInfo(s.ProductionInfoToDisk[port], range, Disk(port), s.Barcode[port],
+                                                         *QRandomGenerator::system());
+            if (!plan.ok) {
+                OutputLog(QStringLiteral("[TAB_Mp] [%1] Serial No is invalid: %2").arg(port).arg(plan.reason));
+                LeaveOut(s, port, leftOut);
+            } else if (plan.advance) {
+                numbered[port] = true;
+                numbers << ConfigText(s.ProductionInfoToDisk[port].sn_begin);
+                next = plan.nextSerial;
+                SetConfigText(range.sn_begin, next);
+            }
+        }
+    }
+    if (next.isEmpty()) {
+        StartWorkers(w, s, leftOut);
+        return;
+    }
+
+    const QString file = w.configurationFile();
+    const int generation = ++s.StartGeneration;
+    MpHost* window = &w;
+    State* receiver = &s;
+    s.Reserving = std::thread([=]() mutable {
+        const bool recorded = ReserveSerialNumbers(file, numbers, next);
+        QMetaObject::invokeMethod(receiver, [=]() mutable {
+            if (receiver->Reserving.joinable())
+                receiver->Reserving.join();
+            if (generation != receiver->StartGeneration)
+                return;
+            if (recorded) {
+                SetConfigText(window->productConfig().sn_begin, next);
+                if (auto* edit = qobject_cast<QLineEdit*>(ProgramInfo.sn_begin_editbox))
+                    edit->setText(next);
+                // The write-back is no unsaved edit.
+                ProgramInfo.cfg_changed = false;
+            } else {
+                for (int port = 0; port < MaxPorts; ++port)
+                    if (numbered[port])
+                        LeaveOut(*receiver, port, leftOut);
+            }
+            StartWorkers(*window, *receiver, leftOut);
+        }, Qt::QueuedConnection);
+    });
+}
+
+}  // namespace
+
+// ---- state and start ----
+
+int GetRealState(MpHost& w)
+{
+    auto* combo = w.mpTab().states;
+    const int selected = combo ? combo->currentData().toInt() : STATE::Auto;
+    if (selected != STATE::Auto)
+        return selected;
+    for (int port = 0; port < MaxPorts; ++port) {
+        if (!Present(port))
+            continue;
+        switch (Disk(port).fw_base) {
+        case FWBASE::ROM:
+        case FWBASE::PROGRAMMER: return STATE::DoRDT;
+        case FWBASE::RDT: return STATE::OpenCard;
+        case FWBASE::FTK: return STATE::DiskClean;
+        default: break;
+        }
+    }
+    return STATE::Auto;
+}
+
+void UiControl_StartProcess(MpHost& w, bool running)
+{
+    ProgramInfo.Thread_Running = running;
+    if (!running)
+        AutoSave_MP_Report(MpReportInputOf(w, NoPort));
+    MpTabWidgets& ui = w.mpTab();
+    for (QWidget* widget : {static_cast<QWidget*>(ui.configs), static_cast<QWidget*>(ui.states),
+                            static_cast<QWidget*>(ui.scan), ui.admin})
+        if (widget)
+            widget->setEnabled(!running);
+    for (QPushButton* b : ui.ports)
+        b->setEnabled(!running);
+    ui.start->setEnabled(false);
+    ui.killFw->setEnabled(false);
+    const bool locked = ProgramInfo.AutoMode_BarcodeState != -1 || w.productConfig().barcode_control != -1;
+    ui.forceBarcode->setEnabled(!running && !locked);
+}
+
+void mp_btnstart_clicked(MpHost& w)
+{
+    State* s = GetState(w);
+    if (!s || ProgramInfo.Thread_Running)
+        return;
+
+    if (CheckNeedBarcode(w)) {
+        for (int port = 0; port < MaxPorts; ++port) {
+            if (!Present(port) || !s->Barcode[port].isEmpty())
+                continue;
+            if (ProgramInfo.AutoMode == 1) {
+                WriteAutoStatus(QStringLiteral("END"));
+            } else {
+                const bool fieldShown = w.mpTab().barcode->isVisibleTo(w.hostWindow());
+                MsgBox::warning(w.hostWindow(), fieldShown ? QStringLiteral("Barcode is not input ready.")
+                                               : QStringLiteral("Please Rescan to input Barcode."));
+            }
+            return;
+        }
+    }
+
+    auto* combo = w.mpTab().states;
+    const int state = GetRealState(w);
+    ProgramInfo.Thread_State = state;
+    const QString selectedText = combo->currentText();
+    OutputLog(QStringLiteral("[TAB_Mp] ---------- Start Click Select = %1, Thread_State=%2 ----------")
+                  .arg(selectedText, combo->itemText(GetIndexByMediaData(combo, state))));
+
+    bool refused = false;
+    for (int port = 0; port < MaxPorts; ++port) {
+        if (!Present(port) || Accepts(state, Disk(port).fw_base))
+            continue;
+        s->UI_mp_option[port]->setTextFormat(Qt::PlainText);
+        s->UI_mp_option[port]->setText(QStringLiteral("%1 not support [%2]").arg(GetFWBaseString(Disk(port)), selectedText));
+        refused = true;
+    }
+    if (refused) {
+        // The outside controller would otherwise wait for the end of a cycle that never began.
+        if (ProgramInfo.AutoMode == 1)
+            WriteAutoStatus(QStringLiteral("END"));
+        return;
+    }
+
+    UiControl_StartProcess(w, true);
+    if (!s->Run)
+        s->Run = std::make_unique<ProductionRun>();
+    s->Run->join(false);
+    for (int port = 0; port < MaxPorts; ++port) {
+        s->Collected[port] = true;
+        s->ThreadResult[port].store(MPSTATUS::NO_ITEM);
+    }
+    StartRun(w, *s);
+}
+
+void mp_btnkillfw_clicked(MpHost& w)
+{
+    State* s = GetState(w);
+    if (!s || ProgramInfo.Thread_Running)
+        return;
+    OutputLog(QStringLiteral("[TAB_Mp] ---------- ToRecovery Click ----------"));
+    if (MsgBox::show(w.hostWindow(), QMessageBox::Warning, QStringLiteral("To Recovery Mode ?"), QMessageBox::Ok | QMessageBox::Cancel)
+        != QMessageBox::Ok) {
+        OutputLog(QStringLiteral("[TAB_Mp] ToRecovery Cancel "));
+        return;
+    }
+    auto* field = w.mpTab().barcode;
+    if (field->isVisible())
+        field->hide();
+    UiControl_StartProcess(w, true);
+    ProgramInfo.Thread_State = STATE::ToRecovery;
+    if (!s->Run)
+        s->Run = std::make_unique<ProductionRun>();
+    s->Run->join(false);
+    for (int port = 0; port < MaxPorts; ++port) {
+        s->Collected[port] = true;
+        if (!Present(port)) {
+            s->ThreadResult[port].store(MPSTATUS::NO_ITEM);
+            continue;
+        }
+        s->UI_mp_option[port]->setText(QString());
+        MarkRunning(*s, port);
+        StartWorker(w, *s, port, STATE::ToRecovery, Thread_ToRecoveryModeProcess);
+    }
+    StartPoll(*s);
+}
+
+// ---- the result poll ----
+
+void mp_Timer_CheckResult(MpHost& w)
+{
+    State* s = GetState(w);
+    if (!s)
+        return;
+    bool running = false;
+    const QString title = GetTheadStateString(ProgramInfo.Thread_State);
+    for (int port = 0; port < MaxPorts; ++port) {
+        Collect(*s, port);
+        const int code = s->ThreadResult[port].load(std::memory_order_acquire);
+        QProgressBar* bar = s->UI_mp_progressBar[port];
+        if (code == MPSTATUS::RUNNING) {
+            running = true;
+            const int sec = ++ProgramInfo.ProcessSec[port];
+            const int now = ProgramInfo.ProcessNow[port];
+            if (now < ProgramInfo.ProcessMax[port]) {
+                ProgramInfo.ProcessNow[port] = now + 1;
+                bar->setValue(now + 1);
+                bar->setFormat(QStringLiteral("%1:%2").arg(sec / 60, 2, 10, QLatin1Char('0')).arg(sec % 60, 2, 10, QLatin1Char('0')));
+                bar->repaint();
+            }
+        } else if (code == MPSTATUS::NO_ITEM) {
+            continue;
+        } else {
+            if (code == MPSTATUS::SUCCESS)
+                bar->setValue(100);
+            UiControl_DisplayResult(w, port, title, code, s->OptionString[port]);
+        }
+    }
+    if (running)
+        return;
+    s->CheckResultTimer->stop();
+    UiControl_StartProcess(w, false);
+    OutputLog(QStringLiteral("[TAB_Mp] All Process End, Job Complete."));
+    if (ProgramInfo.AutoMode == 1)
+        WriteAutoStatus(QStringLiteral("END"));
+}
+
+void JoinWorkers(MpHost& w)
+{
+    State* s = GetState(w);
+    if (!s)
+        return;
+    ++s->StartGeneration;
+    if (s->Reserving.joinable())
+        s->Reserving.join();
+    if (s->Run)
+        s->Run->join(true);
+    if (ProgramInfo.Thread_Running)
+        mp_Timer_CheckResult(w);
+}
+
+}  // namespace TAB_Mp

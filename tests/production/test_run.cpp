@@ -1,0 +1,343 @@
+// Production runs through the real main window on the station folder as built: the demonstration
+// configuration, the default bench at time scale 0, FT1 then FT2 on eight disks.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDate>
+#include <QDir>
+#include <QMessageBox>
+#include <QFile>
+#include <QLabel>
+#include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+
+#include "app/dlg_main_ctl.h"
+#include "device/middle_io.h"
+#include "device/port_guard.h"
+#include "device/middle_struct.h"
+#include "production/tab_mp.h"
+#include "production/tab_mp_state.h"
+#include "station_fixture.h"
+#include "util/program_info.h"
+#include "util/tool.h"
+#include "util/utf16.h"
+
+namespace {
+
+const QString Built = QStringLiteral(ZENTROVA_STATION_DIR);
+
+QByteArray ReadBuilt(const QString& relative)
+{
+    QFile f(Built + "/" + relative);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << qPrintable(f.fileName());
+    return f.readAll();
+}
+
+class BuiltRun : public ::testing::Test {
+protected:
+    StationFixture station{StationFixture::WithoutConfig};
+    MainWindow* w = nullptr;
+
+    void SetUp() override
+    {
+        midSetUpdateFWDelay(0);
+        QString config = QString::fromLocal8Bit(ReadBuilt("Demo_Corvin.ini"));
+        // Logs beside the station, not in the machine's fixed log folder.
+        config.replace(QStringLiteral("log_folder = Fixed-Path"), QStringLiteral("log_folder = Logs"));
+        station.addConfigFile("Demo_Corvin.ini", config);
+        station.addResourceFile("bench.json", ReadBuilt("Resource/bench.json"));
+        for (const QString& name : QDir(Built + "/FW_Demo").entryList(QDir::Files))
+            station.addFile("FW_Demo/" + name, ReadBuilt("FW_Demo/" + name));
+        bench({"scale", "0"});
+    }
+    void TearDown() override { midSetUpdateFWDelay(2000); }
+
+    void bench(const QStringList& args)
+    {
+        QProcess tool;
+        tool.start(Built + "/zentrova-bench", QStringList{"--bench", station.path("Resource/bench.json")} + args);
+        ASSERT_TRUE(tool.waitForFinished(10000));
+        ASSERT_EQ(tool.exitCode(), 0) << qPrintable(args.join(' ')) << ": " << tool.readAllStandardError().constData();
+    }
+
+    void open()
+    {
+        w = station.makeWindow();
+        ASSERT_FALSE(w->StartupEnded());
+        w->AppRunTimer->setInterval(20);
+    }
+
+    // Presses Start and waits for the end of the run.
+    void runToEnd()
+    {
+        ASSERT_TRUE(w->widget<QPushButton>("mp_btnstart")->isEnabled());
+        w->on_mp_btnstart_clicked();
+        ASSERT_TRUE(ProgramInfo.Thread_Running.load());
+        ASSERT_TRUE(StationFixture::waitFor([] { return !ProgramInfo.Thread_Running.load(); }, 60000));
+    }
+
+    QLabel* label(const char* prefix, int port) const
+    {
+        return w->findChild<QLabel*>(QString::fromLatin1(prefix) + QString::number(port));
+    }
+    QStringList reports(const QString& pattern) const
+    {
+        return QDir(station.path("Logs/MP_Report")).entryList({pattern}, QDir::Files, QDir::Name);
+    }
+    QString snBegin() const
+    {
+        return Ini_ReadString("ProductionConfig", "sn_begin", QString(), station.path("Demo_Corvin.ini"));
+    }
+};
+
+TEST_F(BuiltRun, Ft1ThenFt2OnEightDisks)
+{
+    open();
+    EXPECT_EQ(snBegin(), QStringLiteral("00000001"));
+    runToEnd();
+    for (int port = 0; port < MaxPorts; ++port) {
+        EXPECT_EQ(label("mp_status_", port)->text(), QStringLiteral("PASS")) << port << " " << qPrintable(label("mp_option_", port)->text());
+        EXPECT_EQ(label("mp_statetitle_", port)->text(), QStringLiteral("FT1-Do RDT"));
+        EXPECT_EQ(w->findChild<QProgressBar*>(QStringLiteral("mp_progressBar_%1").arg(port))->value(), 100);
+        EXPECT_EQ(ProgramInfo.DiskList.DiskInfo[port].fw_base, FWBASE::RDT);
+    }
+    EXPECT_EQ(snBegin(), QStringLiteral("00000009"));
+    EXPECT_EQ(reports("*.ini").size(), 8);
+    EXPECT_FALSE(w->widget<QPushButton>("mp_btnstart")->isEnabled());
+    EXPECT_TRUE(w->widget<QPushButton>("mp_btnscan")->isEnabled());
+
+    ASSERT_TRUE(TAB_Mp::mp_btnscan_clicked(*w));
+    runToEnd();
+    for (int port = 0; port < MaxPorts; ++port) {
+        EXPECT_EQ(label("mp_status_", port)->text(), QStringLiteral("PASS")) << port << " " << qPrintable(label("mp_option_", port)->text());
+        EXPECT_EQ(label("mp_statetitle_", port)->text(), QStringLiteral("FT2-FTK Open Card"));
+        const DISKINFO& disk = ProgramInfo.DiskList.DiskInfo[port];
+        EXPECT_EQ(disk.fw_base, FWBASE::FTK);
+        EXPECT_EQ(Utf16Field(disk.ModelName), QStringLiteral("ARVENTIX"));
+        EXPECT_EQ(Utf16Field(disk.DrvSN), QStringLiteral("%1").arg(9 + port, 8, 10, QLatin1Char('0')));
+        EXPECT_TRUE(label("mp_diskinfo_", port)->text().startsWith(QStringLiteral("ARVENTIX\n")));
+    }
+    EXPECT_EQ(snBegin(), QStringLiteral("00000017"));
+    const QStringList ini = reports("*.ini");
+    ASSERT_EQ(ini.size(), 16);
+    EXPECT_TRUE(ini.filter(QStringLiteral("_SN00000016.ini")).size() == 1) << qPrintable(ini.join(' '));
+    EXPECT_TRUE(station.boxes().isEmpty());
+}
+
+TEST_F(BuiltRun, RunTablesCountTheDailyCycle)
+{
+    QString config = QString::fromLocal8Bit(station.readFile("Demo_Corvin.ini"));
+    config.replace(QStringLiteral("autosave_mp_report = 1"), QStringLiteral("autosave_mp_report = 10"));
+    station.addConfigFile("Demo_Corvin.ini", config);
+    open();
+    runToEnd();
+    ASSERT_TRUE(TAB_Mp::mp_btnscan_clicked(*w));
+    runToEnd();
+    const QString day = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
+    const QString cyc = station.path("FW_Demo/mpreport.cyc");
+    EXPECT_EQ(Ini_ReadString("ReportID", "Date", QString(), cyc), day);
+    EXPECT_EQ(Ini_ReadString("ReportID", "Id", QString(), cyc), QStringLiteral("2"));
+    EXPECT_EQ(reports("*.txt"), (QStringList{"MP" + day + "_00000.txt", "MP" + day + "_00001.txt"}));
+    const QString second = QString::fromLocal8Bit(station.readFile("Logs/MP_Report/MP" + day + "_00001.txt"));
+    for (int n = 9; n <= 16; ++n)
+        EXPECT_TRUE(second.contains(QStringLiteral("%1").arg(n, 8, 10, QLatin1Char('0')))) << n;
+    EXPECT_TRUE(reports("*.ini").isEmpty());
+}
+
+TEST_F(BuiltRun, OnePortFailsWhileSevenPass)
+{
+    bench({"fault", "3", "fail=UpdateFW", "image=rdt"});
+    open();
+    runToEnd();
+    for (int port = 0; port < MaxPorts; ++port) {
+        if (port == 2) {
+            EXPECT_EQ(label("mp_status_", port)->text(), QStringLiteral("NG ") + StatusHex(MPSTATUS::MID_DOWNLOAD));
+            const QString option = label("mp_option_", port)->text();
+            EXPECT_TRUE(option.startsWith(QStringLiteral("Serial No : 00000003<BR>Nand Type : Micron-B27B<BR>FW : cv_rdt_b27b_cmfg.fw")))
+                << qPrintable(option);
+            EXPECT_TRUE(option.contains(QStringLiteral("<div style=color:'red'>"))) << qPrintable(option);
+            EXPECT_LT(w->findChild<QProgressBar*>(QStringLiteral("mp_progressBar_%1").arg(port))->value(), 100);
+        } else {
+            EXPECT_EQ(label("mp_status_", port)->text(), QStringLiteral("PASS")) << port;
+        }
+    }
+    // The failed disk's number is not given back.
+    EXPECT_EQ(snBegin(), QStringLiteral("00000009"));
+}
+
+TEST_F(BuiltRun, APortStillHeldByAnotherJobIsNotCalled)
+{
+    open();
+    PortGuard held = PortGuard::claim(1);
+    ASSERT_TRUE(held.owns());
+    runToEnd();
+    EXPECT_EQ(label("mp_status_", 1)->text(), QStringLiteral("NG ") + StatusHex(MPSTATUS::MID_OPEN));
+    EXPECT_EQ(ProgramInfo.DiskList.DiskInfo[1].fw_base, FWBASE::ROM);
+    EXPECT_EQ(label("mp_status_", 0)->text(), QStringLiteral("PASS"));
+}
+
+TEST_F(BuiltRun, UsedUpRangeLeavesTheLastDisksOut)
+{
+    QString config = QString::fromLocal8Bit(station.readFile("Demo_Corvin.ini"));
+    config.replace(QStringLiteral("sn_end = 99999999"), QStringLiteral("sn_end = 00000003"));
+    station.addConfigFile("Demo_Corvin.ini", config);
+    open();
+    runToEnd();
+    for (int port = 0; port < MaxPorts; ++port) {
+        if (port < 2) {
+            EXPECT_EQ(label("mp_status_", port)->text(), QStringLiteral("PASS")) << port;
+        } else {
+            EXPECT_EQ(label("mp_option_", port)->text(), QStringLiteral("Serial No is invalid")) << port;
+            EXPECT_EQ(label("mp_status_", port)->text(), QString()) << port;
+            EXPECT_EQ(ProgramInfo.DiskList.DiskInfo[port].fw_base, FWBASE::ROM) << port;
+        }
+    }
+    EXPECT_EQ(snBegin(), QStringLiteral("00000003"));
+}
+
+TEST_F(BuiltRun, AWriteBackThatFailsLeavesTheDisksOut)
+{
+    // A value the locale cannot decode: the file loads, but the INI layer will not rewrite it.
+    QByteArray config = station.readFile("Demo_Corvin.ini");
+    config.replace("work_order = ", "work_order = \xff\xfe");
+    config.replace("autosave_dbg_log = 0", "autosave_dbg_log = 1");
+    station.addFile("Demo_Corvin.ini", config);
+    open();
+    runToEnd();
+    for (int port = 0; port < MaxPorts; ++port)
+        EXPECT_EQ(label("mp_option_", port)->text(), QStringLiteral("Serial No is invalid")) << port;
+    EXPECT_EQ(snBegin(), QStringLiteral("00000001"));
+    QString log;
+    QDir dir(station.path("Logs/Dbg_Log"));
+    for (const QString& name : dir.entryList({"*.log"}, QDir::Files)) {
+        QFile f(dir.filePath(name));
+        if (f.open(QIODevice::ReadOnly))
+            log += QString::fromUtf8(f.readAll());
+    }
+    EXPECT_TRUE(log.contains(QStringLiteral("Demo_Corvin.ini cannot be written"))) << "no log line names the file";
+}
+
+TEST_F(BuiltRun, ClosingTheWindowEndsTheOutsideCommandAndTheRun)
+{
+    station.addFile("slow.sh", "#!/bin/sh\nexec sleep 600\n");
+    QFile::setPermissions(station.path("slow.sh"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QString config = QString::fromLocal8Bit(station.readFile("Demo_Corvin.ini"));
+    config.replace(QStringLiteral("exec_3rd_app = "), QStringLiteral("exec_3rd_app = slow.sh"));
+    config.replace(QStringLiteral("autosave_dbg_log = 0"), QStringLiteral("autosave_dbg_log = 1"));
+    station.addConfigFile("Demo_Corvin.ini", config);
+    open();
+    w->on_mp_btnstart_clicked();
+    ASSERT_TRUE(StationFixture::waitFor([this] {
+        for (int port = 0; port < MaxPorts; ++port)
+            if (label("mp_status_", port)->text() != QStringLiteral("Execute 3rd Command"))
+                return false;
+        return true;
+    }, 30000));
+    // A scan (the Space key) during the run does nothing.
+    const QString drive = Utf16Field(ProgramInfo.DiskList.DiskInfo[0].PhysicalDrvName);
+    EXPECT_FALSE(TAB_Mp::mp_btnscan_clicked(*w));
+    EXPECT_TRUE(ProgramInfo.Thread_Running.load());
+    EXPECT_EQ(Utf16Field(ProgramInfo.DiskList.DiskInfo[0].PhysicalDrvName), drive);
+    station.closeWindow();
+    EXPECT_FALSE(ProgramInfo.Thread_Running.load());
+    QString log;
+    QDir dir(station.path("Logs/Dbg_Log"));
+    for (const QString& name : dir.entryList({"*.log"}, QDir::Files)) {
+        QFile f(dir.filePath(name));
+        if (f.open(QIODevice::ReadOnly))
+            log += QString::fromUtf8(f.readAll());
+    }
+    for (int port = 0; port < MaxPorts; ++port) {
+        EXPECT_TRUE(log.contains(QStringLiteral("[%1] Exec 3rd APP ended: the station is closing").arg(port))) << port;
+        EXPECT_TRUE(log.contains(QStringLiteral("[%1] Thread End").arg(port))) << port;
+    }
+    EXPECT_TRUE(log.contains(QStringLiteral("[TAB_Mp] All Process End, Job Complete.")));
+    // No report is lost: one per disk.
+    EXPECT_EQ(reports("*.ini").size(), 8);
+}
+
+TEST_F(BuiltRun, PollShowsElapsedTimeWithinTheProgressWindow)
+{
+    open();
+    TAB_Mp::State* s = TAB_Mp::GetState(*w);
+    ProgramInfo.Thread_Running = true;
+    s->ThreadResult[0].store(MPSTATUS::RUNNING);
+    ProgramInfo.ProcessSec[0] = 74;
+    ProgramInfo.ProcessNow[0] = 49;
+    ProgramInfo.ProcessMax[0] = 50;
+    auto* bar = w->findChild<QProgressBar*>(QStringLiteral("mp_progressBar_0"));
+    TAB_Mp::mp_Timer_CheckResult(*w);
+    EXPECT_EQ(bar->value(), 50);
+    EXPECT_EQ(bar->format(), QStringLiteral("01:15"));
+    // The window is reached: the bar and its time stay until the worker opens the next one.
+    TAB_Mp::mp_Timer_CheckResult(*w);
+    EXPECT_EQ(bar->format(), QStringLiteral("01:15"));
+    EXPECT_EQ(ProgramInfo.ProcessSec[0].load(), 76);
+    ProgramInfo.ProcessSec[0] = 5999;
+    ProgramInfo.ProcessMax[0] = 90;
+    TAB_Mp::mp_Timer_CheckResult(*w);
+    EXPECT_EQ(bar->format(), QStringLiteral("100:00"));
+    // A run whose ports all ended closes at the next tick.
+    s->ThreadResult[0].store(MPSTATUS::NO_ITEM);
+    TAB_Mp::mp_Timer_CheckResult(*w);
+    EXPECT_FALSE(ProgramInfo.Thread_Running.load());
+}
+
+TEST_F(BuiltRun, StartRefusals)
+{
+    for (int portId = 3; portId <= 8; ++portId)
+        bench({"remove", QString::number(portId)});
+    open();
+    auto* combo = w->widget<QComboBox>("mp_combostate");
+    auto* force = w->widget<QCheckBox>("mp_checkBox_ForceBarcode");
+
+    // Forced barcodes with one of two entered: nothing starts.
+    force->click();
+    TAB_Mp::State* s = TAB_Mp::GetState(*w);
+    s->Barcode[0] = QStringLiteral("SN1");
+    w->on_mp_btnstart_clicked();
+    ASSERT_EQ(station.boxes().size(), 1);
+    EXPECT_EQ(station.boxes()[0].text, QStringLiteral("Barcode is not input ready."));
+    EXPECT_FALSE(ProgramInfo.Thread_Running.load());
+    force->click();
+    station.clearBoxes();
+
+    // A state whose firmware base the disks do not have: a note per port, nothing starts.
+    for (const auto& c : {std::make_pair(STATE::DiskClean, QStringLiteral("Recovery Disk not support [FT3-Disk Clean]")),
+                          std::make_pair(STATE::SetOEMInfo, QStringLiteral("Recovery Disk not support [Option - Set OEM Info]"))}) {
+        combo->setCurrentIndex(combo->findData(c.first));
+        ASSERT_TRUE(w->widget<QPushButton>("mp_btnstart")->isEnabled());
+        TAB_Mp::mp_btnstart_clicked(*w);
+        EXPECT_FALSE(ProgramInfo.Thread_Running.load());
+        EXPECT_EQ(label("mp_option_", 0)->text(), c.second);
+        EXPECT_EQ(label("mp_option_", 1)->text(), c.second);
+    }
+    EXPECT_EQ(snBegin(), QStringLiteral("00000001"));
+
+    // AutoSelect resolves by the first present disk.
+    combo->setCurrentIndex(combo->findData(STATE::Auto));
+    EXPECT_EQ(TAB_Mp::GetRealState(*w), STATE::DoRDT);
+}
+
+TEST_F(BuiltRun, RecoveryRunAsksFirst)
+{
+    open();
+    station.scriptAnswers({QMessageBox::Cancel});
+    TAB_Mp::mp_btnkillfw_clicked(*w);
+    EXPECT_FALSE(ProgramInfo.Thread_Running.load());
+    ASSERT_EQ(station.boxes().size(), 1);
+    EXPECT_EQ(station.boxes()[0].text, QStringLiteral("To Recovery Mode ?"));
+    TAB_Mp::mp_btnkillfw_clicked(*w);
+    EXPECT_TRUE(ProgramInfo.Thread_Running.load());
+    EXPECT_EQ(ProgramInfo.Thread_State, STATE::ToRecovery);
+    ASSERT_TRUE(StationFixture::waitFor([] { return !ProgramInfo.Thread_Running.load(); }, 30000));
+    // Every present disk took part; the configuration's range did not move.
+    for (int port = 0; port < MaxPorts; ++port)
+        EXPECT_NE(TAB_Mp::GetState(*w)->ThreadResult[port].load(), MPSTATUS::NO_ITEM) << port;
+    EXPECT_EQ(snBegin(), QStringLiteral("00000001"));
+}
+
+}  // namespace
