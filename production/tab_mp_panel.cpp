@@ -16,6 +16,7 @@
 #include "app/dlg_wait_ctl.h"
 #include "device/middle_struct.h"
 #include "production/tab_mp.h"
+#include "production/tab_mp_report.h"
 #include "production/tab_mp_state.h"
 #include "reports/autosave.h"
 #include "util/program_info.h"
@@ -465,17 +466,17 @@ void UiControl_UpdateQCInfo(MainWindow& w)
                 firstPass = port;
             if (!needBarcode) {
                 UiControl_DisplayResult(w, port, title, code);
-                AutoSave_MP_Report(w, port);
+                AutoSave_MP_Report(MpReportInputOf(w, port));
             }
         } else {
             s->Barcode[port] = QStringLiteral("Err");
             UiControl_DisplayResult(w, port, title, code);
-            AutoSave_MP_Report(w, port);
+            AutoSave_MP_Report(MpReportInputOf(w, port));
         }
     }
     UiControl_SetBarcodeIndex(w, firstPass);
     if (!needBarcode || firstPass < 0)
-        AutoSave_MP_Report(w, NoPort);
+        AutoSave_MP_Report(MpReportInputOf(w, NoPort));
 }
 
 }  // namespace TAB_Mp

@@ -379,6 +379,27 @@ TEST_F(Panel, QcStateJudgesEveryDiskAtOnce)
     EXPECT_FALSE(startEnabled());
 }
 
+TEST_F(Panel, QcStateWritesOneReportPerJudgedDisk)
+{
+    open(Bench(Disk("q1", 1, "FTK") + "," + Disk("q2", 2, "FTK", "\"model\": \"Other\"")),
+         Config("op_fix_production = 35\r\nmodel_name = Zentrova NVMe SSD\r\nautosave_mp_report = 5\r\n"
+                "log_mpfilename = QC\\[SN].txt",
+                "[QCSetting]\r\nmodelname = [Auto]\r\nfwversion = \r\nidisksizegb = \r\nvid = \r\nssvid = \r\n"));
+    ASSERT_TRUE(selectState(STATE::QCCheck));
+    // The QC check reports the serial number read from each disk, under the log folder.
+    for (int port = 0; port < 2; ++port) {
+        const QString sn = Utf16Field(disk(port).DrvSN);
+        ASSERT_FALSE(sn.isEmpty());
+        QFile report(station.path("Logs/QC/" + sn + ".txt"));
+        ASSERT_TRUE(report.open(QIODevice::ReadOnly)) << qPrintable(report.fileName());
+        const QByteArray text = report.readAll();
+        EXPECT_TRUE(text.startsWith("SN:                     " + sn.toLatin1() + "\r\n"));
+        EXPECT_TRUE(text.contains(port == 0 ? "Result:                 PASS\r\n" : "Result:                 FAIL\r\n"));
+        EXPECT_TRUE(text.contains("Port:                   " + QByteArray::number(port) + "\r\n"));
+        EXPECT_TRUE(text.endsWith("State:                  QC Check\r\n"));
+    }
+}
+
 TEST_F(Panel, DisplayResultFillsTheErrorText)
 {
     station.addResourceFile("ErrCodeList.ini",

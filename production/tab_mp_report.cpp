@@ -1,0 +1,29 @@
+#include "production/tab_mp_report.h"
+
+#include "app/dlg_main_ctl.h"
+#include "production/tab_mp_state.h"
+#include "util/program_info.h"
+#include "util/tool.h"
+
+namespace TAB_Mp {
+
+MpReportInput MpReportInputOf(MainWindow& w, int iIndex)
+{
+    MpReportInput input = MpReportInputOfStation(iIndex, ProgramInfo.Thread_State, w.ProductConfig);
+    State* s = GetState(w);
+    for (int port = 0; port < MaxPorts; ++port) {
+        MpReportPort& p = input.Ports[size_t(port)];
+        Struct_Copy(p.DiskInfo, ProgramInfo.DiskList.DiskInfo[port]);
+        p.ProcessSec = ProgramInfo.ProcessSec[port].load();
+        if (!s)
+            continue;
+        p.ThreadResult = s->ThreadResult[port].load(std::memory_order_acquire);
+        Struct_Copy(p.Identity, s->ProductionInfoToDisk[port]);
+        p.OptionString = s->OptionString[port];
+        p.Barcode = s->Barcode[port];
+        p.QCResult = s->QCResult[port];
+    }
+    return input;
+}
+
+}  // namespace TAB_Mp
