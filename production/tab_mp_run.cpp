@@ -18,6 +18,7 @@
 #include "production/production_run.h"
 #include "production/service_workers.h"
 #include "production/tab_mp.h"
+#include "production/tab_mp_report.h"
 #include "production/tab_mp_state.h"
 #include "reports/autosave.h"
 #include "util/msgbox.h"
@@ -123,9 +124,17 @@ void Collect(State& s, int port)
 }
 
 // The per-disk report, on the worker's thread.
-void ReportOfPort(MainWindow* w, const PortRunContext& context, int, const QString&)
+void ReportOfPort(MainWindow*, const PortRunContext& context, int code, const QString& note)
 {
-    AutoSave_MP_Report(*w, context.port);
+    MpReportInput input = MpReportInputOfStation(context.port, context.state, context.config);
+    MpReportPort& p = input.Ports[size_t(context.port)];
+    p.ThreadResult = code;
+    Struct_Copy(p.DiskInfo, context.disk);
+    Struct_Copy(p.Identity, context.identity);
+    p.OptionString = note;
+    p.Barcode = context.barcode;
+    p.ProcessSec = ProgramInfo.ProcessSec[context.port].load();
+    AutoSave_MP_Report(input);
 }
 
 void StartWorker(MainWindow& w, State& s, int port, int state, ProductionRun::Body body)
@@ -292,7 +301,7 @@ void UiControl_StartProcess(MainWindow& w, bool running)
 {
     ProgramInfo.Thread_Running = running;
     if (!running)
-        AutoSave_MP_Report(w, NoPort);
+        AutoSave_MP_Report(MpReportInputOf(w, NoPort));
     for (const char* name : {"mp_comboconfig", "mp_combostate", "mp_btnscan", "btnadmin"})
         SetEnabled(w, name, !running);
     for (QPushButton* b : w.listdisk)
