@@ -68,7 +68,8 @@ struct PortRunContext {
     // command) ends the port.
     const std::atomic<bool>* closing = nullptr;
     // Writes the disk's production report, on the worker's thread, after the result is in.
-    std::function<void(const PortRunContext& context, int code, const QString& note)> report;
+    using Report = std::function<void(const PortRunContext& context, int code, const QString& note)>;
+    Report report;
 };
 
 // "Serial No : " + serial, then "\nNand Type : " + NAND name and "\nFW : " + image name when known.

@@ -3,6 +3,7 @@
 // everything here runs on the window thread.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateTime>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -123,18 +124,25 @@ void Collect(State& s, int port)
     s.Collected[port] = true;
 }
 
-// The per-disk report, on the worker's thread.
-void ReportOfPort(MainWindow*, const PortRunContext& context, int code, const QString& note)
+// The per-disk report of a worker's port, written on the worker's thread from the station's part
+// taken at the start and the worker's own records.
+PortRunContext::Report ReportOfPort(int port, int state, const PRODUCTIONCONFIG& config)
 {
-    MpReportInput input = MpReportInputOfStation(context.port, context.state, context.config);
-    MpReportPort& p = input.Ports[size_t(context.port)];
-    p.ThreadResult = code;
-    Struct_Copy(p.DiskInfo, context.disk);
-    Struct_Copy(p.Identity, context.identity);
-    p.OptionString = note;
-    p.Barcode = context.barcode;
-    p.ProcessSec = ProgramInfo.ProcessSec[context.port].load();
-    AutoSave_MP_Report(input);
+    auto base = std::make_shared<const MpReportInput>(MpReportInputOfStation(port, state, config));
+    const QDateTime start = QDateTime::currentDateTime();
+    return [base, start](const PortRunContext& context, int code, const QString& note) {
+        MpReportInput input = *base;
+        MpReportPort& p = input.Ports[size_t(context.port)];
+        p.ThreadResult = code;
+        Struct_Copy(p.DiskInfo, context.disk);
+        Struct_Copy(p.Identity, context.identity);
+        p.OptionString = note;
+        p.Barcode = context.barcode;
+        p.StartTime = start;
+        p.EndTime = QDateTime::currentDateTime();
+        p.ProcessSec = int(start.secsTo(p.EndTime));
+        AutoSave_MP_Report(input);
+    };
 }
 
 void StartWorker(MainWindow& w, State& s, int port, int state, ProductionRun::Body body)
@@ -147,10 +155,7 @@ void StartWorker(MainWindow& w, State& s, int port, int state, ProductionRun::Bo
     Struct_Copy(c.config, w.ProductConfig);
     c.barcode = s.Barcode[port];
     c.fw = MakeFwChoice(w.ProductConfig, ProgramInfo.ProjectCode, ProgramInfo.FW_Folder);
-    MainWindow* window = &w;
-    c.report = [window](const PortRunContext& context, int code, const QString& note) {
-        ReportOfPort(window, context, code, note);
-    };
+    c.report = ReportOfPort(port, state, w.ProductConfig);
     State* receiver = &s;
     c.channel->setNotify([receiver, port] {
         QMetaObject::invokeMethod(receiver, [receiver, port] { ApplyTexts(*receiver, port); }, Qt::QueuedConnection);

@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDate>
 #include <QDir>
 #include <QMessageBox>
 #include <QFile>
@@ -81,6 +82,10 @@ protected:
     {
         return w->findChild<QLabel*>(QString::fromLatin1(prefix) + QString::number(port));
     }
+    QStringList reports(const QString& pattern) const
+    {
+        return QDir(station.path("Logs/MP_Report")).entryList({pattern}, QDir::Files, QDir::Name);
+    }
     QString snBegin() const
     {
         return Ini_ReadString("ProductionConfig", "sn_begin", QString(), station.path("Demo_Corvin.ini"));
@@ -99,6 +104,7 @@ TEST_F(BuiltRun, Ft1ThenFt2OnEightDisks)
         EXPECT_EQ(ProgramInfo.DiskList.DiskInfo[port].fw_base, FWBASE::RDT);
     }
     EXPECT_EQ(snBegin(), QStringLiteral("00000009"));
+    EXPECT_EQ(reports("*.ini").size(), 8);
     EXPECT_FALSE(w->widget<QPushButton>("mp_btnstart")->isEnabled());
     EXPECT_TRUE(w->widget<QPushButton>("mp_btnscan")->isEnabled());
 
@@ -114,7 +120,30 @@ TEST_F(BuiltRun, Ft1ThenFt2OnEightDisks)
         EXPECT_TRUE(label("mp_diskinfo_", port)->text().startsWith(QStringLiteral("ARVENTIX\n")));
     }
     EXPECT_EQ(snBegin(), QStringLiteral("00000017"));
+    const QStringList ini = reports("*.ini");
+    ASSERT_EQ(ini.size(), 16);
+    EXPECT_TRUE(ini.filter(QStringLiteral("_SN00000016.ini")).size() == 1) << qPrintable(ini.join(' '));
     EXPECT_TRUE(station.boxes().isEmpty());
+}
+
+TEST_F(BuiltRun, RunTablesCountTheDailyCycle)
+{
+    QString config = QString::fromLocal8Bit(station.readFile("Demo_Corvin.ini"));
+    config.replace(QStringLiteral("autosave_mp_report = 1"), QStringLiteral("autosave_mp_report = 10"));
+    station.addConfigFile("Demo_Corvin.ini", config);
+    open();
+    runToEnd();
+    ASSERT_TRUE(TAB_Mp::mp_btnscan_clicked(*w));
+    runToEnd();
+    const QString day = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
+    const QString cyc = station.path("FW_Demo/mpreport.cyc");
+    EXPECT_EQ(Ini_ReadString("ReportID", "Date", QString(), cyc), day);
+    EXPECT_EQ(Ini_ReadString("ReportID", "Id", QString(), cyc), QStringLiteral("2"));
+    EXPECT_EQ(reports("*.txt"), (QStringList{"MP" + day + "_00000.txt", "MP" + day + "_00001.txt"}));
+    const QString second = QString::fromLocal8Bit(station.readFile("Logs/MP_Report/MP" + day + "_00001.txt"));
+    for (int n = 9; n <= 16; ++n)
+        EXPECT_TRUE(second.contains(QStringLiteral("%1").arg(n, 8, 10, QLatin1Char('0')))) << n;
+    EXPECT_TRUE(reports("*.ini").isEmpty());
 }
 
 TEST_F(BuiltRun, OnePortFailsWhileSevenPass)
@@ -214,6 +243,8 @@ TEST_F(BuiltRun, ClosingTheWindowEndsTheOutsideCommandAndTheRun)
         EXPECT_TRUE(log.contains(QStringLiteral("[%1] Thread End").arg(port))) << port;
     }
     EXPECT_TRUE(log.contains(QStringLiteral("[TAB_Mp] All Process End, Job Complete.")));
+    // No report is lost: one per disk.
+    EXPECT_EQ(reports("*.ini").size(), 8);
 }
 
 TEST_F(BuiltRun, PollShowsElapsedTimeWithinTheProgressWindow)
