@@ -16,6 +16,7 @@
 #include "config/config_layout.h"
 #include "config/tab_config.h"
 #include "device/middle_struct.h"
+#include "production/auto_file.h"
 #include "production/production_run.h"
 #include "production/service_workers.h"
 #include "production/tab_mp.h"
@@ -51,7 +52,7 @@ void SetEnabled(MainWindow& w, const char* name, bool enabled)
 
 void WriteAutoStatus(const QString& status)
 {
-    Ini_SetString(QStringLiteral("AutoMode"), QStringLiteral("Status"), status, Getfullpath(QString(), QStringLiteral("Auto.dat")));
+    AutoFile::WriteStatus(AutoFile::AutoModeIni(), status);
 }
 
 // Whether a state accepts a disk of this firmware base.
