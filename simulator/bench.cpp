@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <map>
 #include <set>
 
 #include "device/middleware_abi.h"
 #include "simulator/sim_text.h"
+#include "simulator/bench_reader.h"
 #include "simulator/smart_fields.h"
 
 namespace sim {
@@ -31,172 +33,18 @@ const Preset kNandPresets[] = {
     {"samsung", "EC 3C A4 98 7E 00"},
 };
 
-struct OpInfo {
-    const char* name;
-    int32_t defaultStatus;
-};
-
-const OpInfo kOperations[] = {
-    {"UpdateFW", MPSTATUS::MID_DOWNLOAD},
-    {"BrandNew", MPSTATUS::MID_BRANDNEW},
-    {"SmartClean", MPSTATUS::MID_SMARTCLEAN},
-    {"CleanGrownDefect", MPSTATUS::MID_GETGROWNDEFECT},
-    {"ToRecoveryMode", MPSTATUS::MID_TORECOVERYMODE},
-    {"GetDiskInfoByPortID", MPSTATUS::MID_DISKLOST},
-    {"GetDiskInfoByPhysicalDrvName", MPSTATUS::MID_IDENTIFY},
-    {"CreatePartition", MPSTATUS::MID_CREATE_PARTITION},
-    {"DeletePartition", MPSTATUS::MID_SECURE_ERASE},
-    {"GetLogPage_SMART", MPSTATUS::MID_SMART},
-    {"SetFWconfig", MPSTATUS::MID_SETFWCONFIG},
-    {"GetFWconfig", MPSTATUS::MID_GETFWCONFIG},
-    {"GetMpInfo", MPSTATUS::MID_GETMPINFO},
-    {"GetGrownDefect", MPSTATUS::MID_GETGROWNDEFECT},
-    {"PowerCtrl", MPSTATUS::MID_OPEN},
-    {"PowerKeep", MPSTATUS::MID_OPEN},
-};
-
-// Reads the members of one JSON object, remembering which were used, so that unknown members
-// can be named afterwards.
-class ObjectReader {
-public:
-    ObjectReader(const Json& obj, std::string where) : obj_(obj), where_(std::move(where)) {}
-
-    const Json* get(const char* key)
-    {
-        used_.insert(key);
-        return obj_.find(key);
-    }
-
-    bool integer(const char* key, int64_t lo, int64_t hi, int64_t* out)
-    {
-        const Json* v = get(key);
-        if (!v)
-            return true;
-        int64_t n;
-        if (v->isInteger()) {
-            n = v->asInt();
-        } else if (v->isString() && parseInt(v->asString(), &n)) {
-        } else {
-            return fail(key, "must be a whole number");
-        }
-        if (n < lo || n > hi)
-            return fail(key, "must be between " + std::to_string(lo) + " and " + std::to_string(hi));
-        *out = n;
-        return true;
-    }
-
-    bool integer(const char* key, int lo, int hi, int* out)
-    {
-        int64_t v = *out;
-        if (!integer(key, int64_t(lo), int64_t(hi), &v))
-            return false;
-        *out = int(v);
-        return true;
-    }
-
-    bool real(const char* key, double lo, double hi, double* out)
-    {
-        const Json* v = get(key);
-        if (!v)
-            return true;
-        if (!v->isNumber())
-            return fail(key, "must be a number");
-        if (v->asDouble() < lo || v->asDouble() > hi)
-            return fail(key, "must be between " + fmt(lo) + " and " + fmt(hi));
-        *out = v->asDouble();
-        return true;
-    }
-
-    bool text(const char* key, std::string* out)
-    {
-        const Json* v = get(key);
-        if (!v)
-            return true;
-        if (!v->isString())
-            return fail(key, "must be a text in double quotes");
-        *out = v->asString();
-        return true;
-    }
-
-    // A hexadecimal number written as a text ("1F3A", "0x1F3A") or a plain number.
-    bool hexNumber(const char* key, uint32_t* out)
-    {
-        const Json* v = get(key);
-        if (!v)
-            return true;
-        int64_t n;
-        if (v->isInteger())
-            n = v->asInt();
-        else if (!v->isString() || !parseInt(v->asString(), &n, true))
-            return fail(key, "must be a hexadecimal number such as \"1F3A\"");
-        if (n < 0 || n > 0xFFFFFFFFll)
-            return fail(key, "is out of range");
-        *out = uint32_t(n);
-        return true;
-    }
-
-    bool object(const char* key, const Json** out)
-    {
-        const Json* v = get(key);
-        *out = nullptr;
-        if (!v)
-            return true;
-        if (!v->isObject())
-            return fail(key, "must be an object { ... }");
-        *out = v;
-        return true;
-    }
-
-    // Names the first member that nobody asked for.
-    bool noUnknown()
-    {
-        for (const Json::Member& m : obj_.members()) {
-            if (m.first == "comment")
-                continue;
-            if (!used_.count(m.first)) {
-                error_ = where_ + ": unknown key \"" + m.first + "\"";
-                return false;
-            }
-        }
-        return true;
-    }
-
-    bool fail(const std::string& key, const std::string& what)
-    {
-        if (error_.empty())
-            error_ = where_ + ": \"" + key + "\" " + what;
-        return false;
-    }
-
-    const std::string& error() const { return error_; }
-    const std::string& where() const { return where_; }
-
-private:
-    static std::string fmt(double d)
-    {
-        char buf[32];
-        std::snprintf(buf, sizeof buf, "%g", d);
-        return buf;
-    }
-
-    const Json& obj_;
-    std::string where_;
-    std::set<std::string> used_;
-    std::string error_;
-};
-
 // Members of defaults that an entry overrides; objects are merged member by member.
 Json mergeOver(const Json& defaults, const Json& entry)
 {
-    if (!defaults.isObject() || !entry.isObject())
+    if (!defaults.is_object() || !entry.is_object())
         return entry;
     Json out = defaults;
-    for (const Json::Member& m : entry.members()) {
-        const Json* d = out.find(m.first);
-        if (d && d->isObject() && m.second.isObject())
-            out.set(m.first, mergeOver(*d, m.second));
+    for (const auto& m : entry.items()) {
+        const Json* d = member(out, m.key());
+        if (d && d->is_object() && m.value().is_object())
+            out[m.key()] = mergeOver(*d, m.value());
         else
-            out.set(m.first, m.second);
+            out[m.key()] = m.value();
     }
     return out;
 }
@@ -222,10 +70,10 @@ bool nandBytes(const std::string& text, std::vector<uint8_t>* id)
     return id->size() >= 6 && id->size() <= 16;
 }
 
-bool readGeometry(const Json& g, Geometry* geo, std::string* error)
+bool readGeometry(const Json& g, bool meant, Geometry* geo, std::string* error, std::vector<std::string>* warnings)
 {
     ObjectReader r(g, "geometry");
-    bool explicitCh = g.find("channels") != nullptr, explicitCe = g.find("ces") != nullptr;
+    bool explicitCh = member(g, "channels") != nullptr, explicitCe = member(g, "ces") != nullptr;
     bool ok = r.integer("channels", 1, 8, &geo->channels) && r.integer("ces", 1, 8, &geo->ces)
               && r.integer("luns", 1, 4, &geo->luns) && r.integer("planes", 1, 4, &geo->planes)
               && r.integer("blocks", 16, 8192, &geo->blocks) && r.integer("pages", 1, 65535, &geo->pages)
@@ -239,33 +87,41 @@ bool readGeometry(const Json& g, Geometry* geo, std::string* error)
     }
     geo->populated.clear();
     if (pop) {
-        if (!pop->isArray() || pop->items().empty()) {
+        if (!pop->is_array() || pop->empty()) {
             *error = "geometry: \"populated\" must be a list of positions such as \"CH0_CE1\"";
             return false;
         }
         std::map<int, std::set<int>> byChannel;
-        for (const Json& p : pop->items()) {
+        for (const Json& p : *pop) {
             int c, e;
-            if (!p.isString() || !parsePosition(p.asString(), &c, &e)) {
+            if (!p.is_string() || !parsePosition(p.get<std::string>(), &c, &e)) {
                 *error = "geometry: \"populated\" holds an entry that is not a position such as \"CH0_CE1\"";
                 return false;
             }
             if (c < 0 || c >= geo->maxCH || e < 0 || e >= geo->maxCE) {
-                *error = "impossible geometry: position " + p.asString() + " lies outside max_ch x max_ce ("
+                *error = "impossible geometry: position " + p.get<std::string>() + " lies outside max_ch x max_ce ("
                          + std::to_string(geo->maxCH) + " x " + std::to_string(geo->maxCE) + ")";
                 return false;
             }
             if (!byChannel[c].insert(e).second) {
-                *error = "geometry: position " + p.asString() + " is listed twice";
+                *error = "geometry: position " + p.get<std::string>() + " is listed twice";
                 return false;
             }
         }
         size_t perChannel = byChannel.begin()->second.size();
+        bool uneven = false;
         for (const auto& ch : byChannel) {
-            if (ch.second.size() != perChannel) {
-                *error = "impossible geometry: every populated channel must have the same number of chip enables";
+            uneven = uneven || ch.second.size() != perChannel;
+            perChannel = std::max(perChannel, ch.second.size());
+        }
+        if (uneven) {
+            std::string what = "uneven chip-enable counts: the populated channels do not all have the same number "
+                               "of chip enables";
+            if (!meant) {
+                *error = "impossible geometry: " + what + " (mark the disk \"meant\": true to describe such a disk)";
                 return false;
             }
+            warnings->push_back(what + " (meant)");
         }
         int channels = int(byChannel.size()), ces = int(perChannel);
         if ((explicitCh && channels != geo->channels) || (explicitCe && ces != geo->ces)) {
@@ -275,9 +131,12 @@ bool readGeometry(const Json& g, Geometry* geo, std::string* error)
         }
         geo->channels = channels;
         geo->ces = ces;
-        for (const auto& ch : byChannel)
+        geo->cesOf.clear();
+        for (const auto& ch : byChannel) {
+            geo->cesOf.push_back(int(ch.second.size()));
             for (int e : ch.second)
                 geo->populated.emplace_back(ch.first, e);
+        }
     } else {
         if (geo->channels > geo->maxCH || geo->ces > geo->maxCE) {
             *error = "impossible geometry: " + std::to_string(geo->channels) + " channels of "
@@ -285,6 +144,7 @@ bool readGeometry(const Json& g, Geometry* geo, std::string* error)
                      + std::to_string(geo->maxCH) + " x " + std::to_string(geo->maxCE) + ")";
             return false;
         }
+        geo->cesOf.assign(size_t(geo->channels), geo->ces);
         for (int c = 0; c < geo->channels; ++c)
             for (int e = 0; e < geo->ces; ++e)
                 geo->populated.emplace_back(c, e);
@@ -323,180 +183,19 @@ std::string nandName(const std::vector<uint8_t>& id)
     return hexBytes(id.data(), id.size());
 }
 
-const std::vector<std::string>& faultOperations()
+bool diskFromJson(const Json& disk, const std::string& where, DiskDesc* out, std::string* error,
+                  std::vector<std::string>* warnings)
 {
-    static const std::vector<std::string> names = [] {
-        std::vector<std::string> v;
-        for (const OpInfo& op : kOperations)
-            v.emplace_back(op.name);
-        return v;
-    }();
-    return names;
-}
-
-std::string canonicalOperation(const std::string& name)
-{
-    std::string n = trim(name);
-    if (n.rfind("MID_", 0) == 0)
-        n = n.substr(4);
-    for (const OpInfo& op : kOperations)
-        if (lower(n) == lower(op.name))
-            return op.name;
-    return std::string();
-}
-
-bool faultFromJson(const Json& fault, Fault* out, std::string* error)
-{
-    if (!fault.isObject()) {
-        *error = "a fault must be an object { ... }";
-        return false;
-    }
-    ObjectReader r(fault, "fault");
-    Fault f;
-    const Json* fail = r.get("fail");
-    const Json* mp = r.get("mpinfo");
-    const Json* stay = r.get("stay_rom");
-    const Json* vanish = r.get("vanish");
-    const Json* size = r.get("report_size");
-    const Json* version = r.get("report_fw_version");
-    const Json* rename = r.get("rename");
-    int kinds = !!fail + !!mp + !!stay + !!vanish + !!size + !!version + !!rename;
-    if (kinds != 1) {
-        *error = "a fault must hold exactly one of \"fail\", \"mpinfo\", \"stay_rom\", \"vanish\", "
-                 "\"rename\", \"report_size\", \"report_fw_version\"";
-        return false;
-    }
-    auto readWhen = [&]() -> bool {
-        const Json* w = r.get("when");
-        if (!w)
-            return true;
-        if (w->isString() && lower(w->asString()) == "always")
-            f.when = 0;
-        else if (w->isString() && lower(w->asString()) == "once")
-            f.when = 1;
-        else if (w->isInteger() && w->asInt() >= 1 && w->asInt() <= 1000000)
-            f.when = int(w->asInt());
-        else
-            return r.fail("when", "must be \"always\", \"once\" or the number of the call that fails (1, 2, ...)");
-        return true;
-    };
-    auto readImage = [&](const Json* v, const char* key) -> bool {
-        if (!v)
-            return true;
-        std::string img = v->isString() ? lower(v->asString()) : std::string();
-        if (img == "any")
-            img.clear();
-        else if (img != "programmer" && img != "rdt" && img != "ftk")
-            return r.fail(key, "must be \"programmer\", \"rdt\", \"ftk\" or \"any\"");
-        f.image = img;
-        return true;
-    };
-    bool ok = true;
-    if (rename) {
-        // Only the operations after which a disk re-enumerates can bring it back under a new name.
-        f.kind = Fault::Rename;
-        f.op = rename->isString() ? canonicalOperation(rename->asString()) : std::string();
-        if (f.op != "UpdateFW" && f.op != "PowerCtrl" && f.op != "ToRecoveryMode") {
-            *error = "fault: \"rename\" must name UpdateFW, PowerCtrl or ToRecoveryMode";
-            return false;
-        }
-        ok = readWhen();
-        if (ok && f.op == "UpdateFW")
-            ok = readImage(r.get("image"), "image");
-    } else if (fail || vanish) {
-        const Json* opv = fail ? fail : vanish;
-        f.kind = fail ? Fault::Fail : Fault::Vanish;
-        f.op = opv->isString() ? canonicalOperation(opv->asString()) : std::string();
-        if (f.op.empty()) {
-            std::string names;
-            for (const std::string& n : faultOperations())
-                names += (names.empty() ? "" : ", ") + n;
-            *error = std::string("fault: \"") + (fail ? "fail" : "vanish") + "\" must name an operation: " + names;
-            return false;
-        }
-        for (const OpInfo& op : kOperations)
-            if (f.op == op.name)
-                f.status = op.defaultStatus;
-        if (fail) {
-            if (const Json* st = r.get("status")) {
-                bool read = false;
-                if (st->isString())
-                    read = parseStatus(st->asString(), &f.status);
-                else if (st->isInteger() && st->asInt() >= 0 && st->asInt() <= 0xFFFF) {
-                    f.status = int32_t(st->asInt());
-                    read = true;
-                }
-                if (!read)
-                    ok = r.fail("status", "must be a status name such as \"MID_DOWNLOAD\" or a number such as \"0x3003\"");
-            }
-        }
-        ok = ok && readWhen();
-        if (ok && f.op == "UpdateFW")
-            ok = readImage(r.get("image"), "image");
-    } else if (mp) {
-        f.kind = Fault::MpInfo;
-        if (!mp->isObject()) {
-            *error = "fault: \"mpinfo\" must be an object such as {\"opencarderrcode\": 68, \"aging_err_code\": 6}";
-            return false;
-        }
-        ObjectReader m(*mp, "fault mpinfo");
-        ok = m.integer("signature", 0, 255, &f.signature) && m.integer("ddr_result", 0, 255, &f.ddrResult)
-             && m.integer("nanddllnowind", 0, 65535, &f.dllNoWindow)
-             && m.integer("opencarderrcode", 0, 255, &f.errorClass)
-             && m.integer("aging_err_code", 0, 255, &f.errorDetail) && m.noUnknown();
-        if (!ok) {
-            *error = m.error();
-            return false;
-        }
-        if (const Json* b = r.get("base")) {
-            if (!b->isString() || !parseFwBase(b->asString(), &f.base))
-                ok = r.fail("base", "must be \"PROGRAMMER\", \"RDT\" or \"FTK\"");
-        }
-    } else if (stay) {
-        f.kind = Fault::StayRom;
-        if (stay->isBool()) {
-            if (!stay->asBool()) {
-                *error = "fault: \"stay_rom\" must be true or an image kind";
-                return false;
-            }
-        } else {
-            ok = readImage(stay, "stay_rom");
-        }
-    } else if (size) {
-        f.kind = Fault::ReportSize;
-        if (!size->isInteger() || size->asInt() < 0 || size->asInt() > 1000000)
-            ok = r.fail("report_size", "must be a size in GB");
-        else
-            f.reportSize = int(size->asInt());
-    } else {
-        f.kind = Fault::ReportFwVersion;
-        if (!version->isString())
-            ok = r.fail("report_fw_version", "must be a text");
-        else
-            f.reportFwVersion = version->asString();
-    }
-    if (ok)
-        ok = r.noUnknown();
-    if (!ok) {
-        *error = r.error();
-        return false;
-    }
-    Json canonical = fault;
-    canonical.erase("comment");
-    f.key = canonical.dump(-1);
-    *out = f;
-    return true;
-}
-
-bool diskFromJson(const Json& disk, const std::string& where, DiskDesc* out, std::string* error)
-{
-    if (!disk.isObject()) {
+    std::vector<std::string> ignoredWarnings;
+    if (!warnings)
+        warnings = &ignoredWarnings;
+    if (!disk.is_object()) {
         *error = where + ": a disk must be an object { ... }";
         return false;
     }
     ObjectReader r(disk, where);
     DiskDesc d;
-    if (!disk.find("port_id")) {
+    if (!member(disk, "port_id")) {
         *error = where + ": the required key \"port_id\" is missing";
         return false;
     }
@@ -508,9 +207,9 @@ bool diskFromJson(const Json& disk, const std::string& where, DiskDesc* out, std
         ok = r.fail("cmd_type", "must be \"USB_ASM\", \"USB_JMI\" or \"NVM\"");
     if (ok) {
         if (const Json* soc = r.get("soc")) {
-            if (soc->isInteger() && soc->asInt() > 0 && soc->asInt() <= 0xFFFF)
-                d.socId = int(soc->asInt());
-            else if (!soc->isString() || !parseSoc(soc->asString(), &d.socId))
+            if (isInteger(*soc) && asInteger(*soc) > 0 && asInteger(*soc) <= 0xFFFF)
+                d.socId = int(asInteger(*soc));
+            else if (!soc->is_string() || !parseSoc(soc->get<std::string>(), &d.socId))
                 ok = r.fail("soc", "must be \"0x7110\", \"0x7120\", \"0x7130\" or a project name");
         }
     }
@@ -519,6 +218,14 @@ bool diskFromJson(const Json& disk, const std::string& where, DiskDesc* out, std
         ok = r.text("fw_base", &s);
     if (ok && !s.empty() && !parseFwBase(s, &d.fwBase))
         ok = r.fail("fw_base", "must be \"ROM\", \"PROGRAMMER\", \"RDT\" or \"FTK\"");
+    if (ok) {
+        if (const Json* m = r.get("meant")) {
+            if (!m->is_boolean())
+                ok = r.fail("meant", "must be true or false");
+            else
+                d.meant = m->get<bool>();
+        }
+    }
     ok = ok && r.text("model", &d.model) && r.text("serial", &d.serial) && r.text("fw_version", &d.fwVersion)
          && r.text("rom_version", &d.romVersion) && r.text("eui64", &d.eui64)
          && r.integer("capacity_gb", 2, 1000000, &d.capacityGB)
@@ -563,11 +270,11 @@ bool diskFromJson(const Json& disk, const std::string& where, DiskDesc* out, std
     if (!section("nand_at", &sub))
         return false;
     if (sub) {
-        for (const Json::Member& m : sub->members()) {
+        for (const auto& m : sub->items()) {
             int c, e;
             std::vector<uint8_t> id;
-            if (!parsePosition(m.first, &c, &e) || c < 0 || e < 0 || c > 7 || e > 7 || !m.second.isString()
-                || !nandBytes(m.second.asString(), &id)) {
+            if (!parsePosition(m.key(), &c, &e) || c < 0 || e < 0 || c > 7 || e > 7 || !m.value().is_string()
+                || !nandBytes(m.value().get<std::string>(), &id)) {
                 *error = where + ": \"nand_at\" must map positions such as \"CH1_CE0\" to part names or ID bytes";
                 return false;
             }
@@ -576,7 +283,8 @@ bool diskFromJson(const Json& disk, const std::string& where, DiskDesc* out, std
     }
     if (!section("geometry", &sub))
         return false;
-    if (!readGeometry(sub ? *sub : Json::object(), &d.geometry, error)) {
+    std::vector<std::string> odd;  // oddities the description means, named with the disk
+    if (!readGeometry(sub ? *sub : Json::object(), d.meant, &d.geometry, error, &odd)) {
         *error = where + ": " + *error;
         return false;
     }
@@ -604,13 +312,36 @@ bool diskFromJson(const Json& disk, const std::string& where, DiskDesc* out, std
         return false;
     if (sub) {
         ObjectReader rr(*sub, where + ": ddr");
-        std::string result;
-        bool good = rr.text("result", &result) && rr.integer("failures", 0, 100, &d.ddr.failures);
+        std::string result, type;
+        bool good = rr.text("result", &result) && rr.integer("failures", 0, 100, &d.ddr.failures)
+                    && rr.text("type", &type) && rr.integer("lanes", 0, 255, &d.ddr.lanes);
         if (good && !result.empty()) {
             if (lower(result) == "fail")
                 d.ddr.fail = true;
             else if (lower(result) != "pass")
                 good = rr.fail("result", "must be \"pass\" or \"fail\"");
+        }
+        if (good && !type.empty()) {
+            if (upper(type) == "DDR4")
+                d.ddr.type = 0;
+            else if (upper(type) == "LPDDR4")
+                d.ddr.type = 1;
+            else
+                good = rr.fail("type", "must be \"DDR4\" or \"LPDDR4\"");
+        }
+        if (good) {
+            if (const Json* p = rr.get("present")) {
+                if (!p->is_boolean())
+                    good = rr.fail("present", "must be true or false");
+                else
+                    d.ddr.present = p->get<bool>() ? 1 : 0;
+            }
+        }
+        if (good && (d.ddr.lanes < 1 || d.ddr.lanes > 8)) {
+            if (!d.meant)
+                good = rr.fail("lanes", "must be between 1 and 8 (mark the disk \"meant\": true for another count)");
+            else
+                odd.push_back("ddr.lanes " + std::to_string(d.ddr.lanes) + " outside 1 to 8 (meant)");
         }
         if (!finish(rr, good))
             return false;
@@ -633,27 +364,50 @@ bool diskFromJson(const Json& disk, const std::string& where, DiskDesc* out, std
     if (!section("smart", &sub))
         return false;
     if (sub) {
-        for (const Json::Member& m : sub->members()) {
-            if (!smartFieldKnown(m.first)) {
-                *error = where + ": smart: unknown health-log field \"" + m.first + "\"";
+        for (const auto& m : sub->items()) {
+            if (!smartFieldKnown(m.key())) {
+                *error = where + ": smart: unknown health-log field \"" + m.key() + "\"";
                 return false;
             }
-            if (!m.second.isInteger()) {
-                *error = where + ": smart: \"" + m.first + "\" must be a whole number";
+            if (!isInteger(m.value())) {
+                *error = where + ": smart: \"" + m.key() + "\" must be a whole number";
                 return false;
             }
-            d.smart.emplace_back(m.first, m.second.asInt());
+            d.smart.emplace_back(m.key(), asInteger(m.value()));
         }
+    }
+    if (!section("mpinfo", &sub))
+        return false;
+    if (sub && !readMpFields(*sub, where + ": mpinfo", &d.mpinfo, error))
+        return false;
+    if (ok) {
+        if (const Json* types = r.get("grown_types")) {
+            bool good = types->is_array();
+            if (good)
+                for (const Json& t : *types)
+                    good = good && isInteger(t) && asInteger(t) >= INT32_MIN && asInteger(t) <= INT32_MAX;
+            if (!good)
+                ok = r.fail("grown_types", "must be a list of whole numbers such as [0, 242, 999]");
+            else
+                for (const Json& t : *types)
+                    d.grownTypes.push_back(int(asInteger(t)));
+        }
+    }
+    ok = ok && r.integer("grown_origin_spbid", INT32_MIN, INT32_MAX, &d.grownOriginSpb);
+    if (ok && member(disk, "grown_count")) {
+        int64_t n = 0;
+        ok = r.integer("grown_count", int64_t(INT32_MIN), int64_t(INT32_MAX), &n);
+        d.grownCount = int(n);
     }
     if (ok) {
         if (const Json* faults = r.get("faults")) {
-            if (!faults->isArray()) {
+            if (!faults->is_array()) {
                 ok = r.fail("faults", "must be a list [ ... ]");
             } else {
-                for (size_t i = 0; i < faults->items().size(); ++i) {
+                for (size_t i = 0; i < faults->size(); ++i) {
                     Fault f;
                     std::string ferr;
-                    if (!faultFromJson(faults->items()[i], &f, &ferr)) {
+                    if (!faultFromJson((*faults)[i], &f, &ferr)) {
                         *error = where + ": faults[" + std::to_string(i) + "]: " + ferr;
                         return false;
                     }
@@ -676,11 +430,44 @@ bool diskFromJson(const Json& disk, const std::string& where, DiskDesc* out, std
     int factoryMaxPerDie = d.factoryBadPerDie + d.factoryBadPerDie / 4;
     int64_t listNeed = int64_t(dies) * factoryMaxPerDie + d.srbBlocks + d.rdt.defects;
     if (listNeed > d.defectListSize) {
-        *error = where + ": impossible geometry: " + std::to_string(listNeed)
-                 + " defect-list entries (factory, SRB and RDT) do not fit defect_list_size "
-                 + std::to_string(d.defectListSize);
-        return false;
+        std::string what = std::to_string(listNeed) + " defect-list entries (factory, SRB and RDT) do not fit "
+                           "defect_list_size " + std::to_string(d.defectListSize);
+        if (!d.meant) {
+            *error = where + ": impossible geometry: " + what + " (mark the disk \"meant\": true to describe such a disk)";
+            return false;
+        }
+        odd.push_back("defect list overflow: " + what + " (meant)");
     }
+    // Counts the views refuse: a broken disk may report them.
+    // Counts the views refuse or bound: a broken disk may report them.
+    struct Bound {
+        const char* name;
+        int64_t lo, hi;
+    };
+    static const Bound kBounds[] = {{"chcnts", 1, 16}, {"cecnts", 1, 16}, {"luncnts", 1, 16}, {"maxCH", 1, 8},
+                                    {"maxCE", 1, 8}, {"ddr_failed_cnt", 0, 100}};
+    auto hostile = [&](const std::string& what) {
+        if (!d.meant) {
+            *error = where + ": hostile count: " + what + " (mark the disk \"meant\": true to describe such a disk)";
+            return false;
+        }
+        odd.push_back("hostile count: " + what + " (meant)");
+        return true;
+    };
+    for (const MpField& f : d.mpinfo) {
+        for (const Bound& b : kBounds) {
+            MpField known;
+            if (mpFieldNamed(b.name, &known) && known.offset == f.offset && (f.value < b.lo || f.value > b.hi)
+                && !hostile(std::string("mpinfo.") + b.name + " " + std::to_string(f.value) + " outside "
+                            + std::to_string(b.lo) + " to " + std::to_string(b.hi)))
+                return false;
+        }
+    }
+    if (d.grownCount != -1 && (d.grownCount < 0 || d.grownCount > MPGROWNDEFECT_MAX)
+        && !hostile("grown_count " + std::to_string(d.grownCount) + " outside 0 to " + std::to_string(MPGROWNDEFECT_MAX)))
+        return false;
+    for (const std::string& w : odd)
+        warnings->push_back(where + ": " + w);
     if (int64_t(factoryMaxPerDie) + d.rdt.defects + d.srbBlocks >= int64_t(g.blocks) * g.planes / 2) {
         *error = where + ": impossible geometry: a die of " + std::to_string(g.blocks) + " blocks x "
                  + std::to_string(g.planes) + " planes cannot hold that many bad blocks";
@@ -712,7 +499,7 @@ Bench benchFromJson(const Json& doc, const std::string& path, std::vector<std::s
     Bench bench;
     bench.path = path;
     auto say = [&](const std::string& m) { messages->push_back(path + ": " + m); };
-    if (!doc.isObject()) {
+    if (!doc.is_object()) {
         say("the bench must be a JSON object { ... }; no disks attached");
         return bench;
     }
@@ -738,28 +525,28 @@ Bench benchFromJson(const Json& doc, const std::string& path, std::vector<std::s
     }
     Json defaults = Json::object();
     if (const Json* d = top.get("defaults")) {
-        if (!d->isObject())
+        if (!d->is_object())
             say("\"defaults\" must be an object { ... }; ignored");
-        else if (d->find("port_id") || d->find("id"))
+        else if (member(*d, "port_id") || member(*d, "id"))
             say("\"defaults\" may not hold \"port_id\" or \"id\"; ignored");
         else
             defaults = *d;
     }
     const Json* disks = top.get("disks");
-    for (const Json::Member& m : doc.members()) {
-        if (m.first != "comment" && m.first != "time_scale" && m.first != "timing" && m.first != "defaults"
-            && m.first != "disks")
-            say("unknown key \"" + m.first + "\" at the top level; ignored");
+    for (const auto& m : doc.items()) {
+        if (m.key() != "comment" && m.key() != "time_scale" && m.key() != "timing" && m.key() != "defaults"
+            && m.key() != "disks")
+            say("unknown key \"" + m.key() + "\" at the top level; ignored");
     }
     if (!disks) {
         say("the required key \"disks\" is missing; no disks attached");
         return bench;
     }
-    if (!disks->isArray()) {
+    if (!disks->is_array()) {
         say("\"disks\" must be a list [ ... ]; no disks attached");
         return bench;
     }
-    size_t n = disks->items().size();
+    size_t n = disks->size();
     if (n > size_t(kMaxBenchDisks))
         say("the bench lists " + std::to_string(n) + " disks, more than the " + std::to_string(kMaxBenchDisks)
             + " a scan can report; only the first " + std::to_string(kMaxBenchDisks) + " are attached");
@@ -767,14 +554,15 @@ Bench benchFromJson(const Json& doc, const std::string& path, std::vector<std::s
     std::set<std::string> ids;
     for (size_t i = 0; i < n && i < size_t(kMaxBenchDisks); ++i) {
         std::string where = "disks[" + std::to_string(i) + "]";
-        const Json& entry = disks->items()[i];
+        const Json& entry = (*disks)[i];
         DiskDesc desc;
         std::string error;
-        if (!entry.isObject()) {
+        if (!entry.is_object()) {
             say(where + ": a disk must be an object { ... }; disk skipped");
             continue;
         }
-        if (!diskFromJson(mergeOver(defaults, entry), where, &desc, &error)) {
+        std::vector<std::string> odd;
+        if (!diskFromJson(mergeOver(defaults, entry), where, &desc, &error, &odd)) {
             say(error + "; disk skipped");
             continue;
         }
@@ -786,6 +574,8 @@ Bench benchFromJson(const Json& doc, const std::string& path, std::vector<std::s
             say(where + ": id \"" + desc.id + "\" is already used by another disk; disk skipped");
             continue;
         }
+        for (const std::string& w : odd)
+            bench.warnings.push_back(path + ": " + w);
         bench.disks.push_back(desc);
     }
     return bench;
@@ -801,7 +591,7 @@ Bench loadBench(const std::string& path, std::vector<std::string>* messages)
         return b;
     }
     std::string error;
-    Json doc = Json::parse(text, &error);
+    Json doc = parseJson(text, &error);
     if (!error.empty()) {
         messages->push_back(path + ": not valid JSON (" + error + "); no disks attached");
         Bench b;

@@ -36,6 +36,10 @@ struct Geometry {
     int maxCE = 4;
     // Populated physical positions, logical order (channel-major): {channel, chip enable}.
     std::vector<std::pair<int, int>> populated;
+    // Populated chip enables of each logical channel; all equal to ces unless the bench means
+    // an uneven disk, where ces is the largest of them.
+    std::vector<int> cesOf;
+    int cesIn(int lch) const { return lch >= 0 && size_t(lch) < cesOf.size() ? cesOf[size_t(lch)] : ces; }
 };
 
 struct RdtDesc {
@@ -51,18 +55,33 @@ struct RdtDesc {
 struct DdrDesc {
     bool fail = false;  // the DRAM test of the RDT fails
     int failures = 3;   // failing addresses recorded when it fails (at most 100)
+    int present = -1;   // the disk reports its DRAM data: -1 = Corvin only, 0 = never, 1 = always
+    int type = 0;       // ddrcfg_type: 0 DDR4, 1 LPDDR4 (any byte)
+    int lanes = 2;      // ddr_train_num_byte (1 to 8 are valid lanes; any byte)
 };
 
+// A scalar member of the production information, reachable by name from the bench.
+struct MpField {
+    int offset = 0;
+    int size = 0;  // 1, 2 or 4 bytes
+    int64_t value = 0;
+};
+// Looks a member up by name ("chcnts", "fullcap_ssdsize"); false when there is none.
+bool mpFieldNamed(const std::string& name, MpField* field);
+std::vector<std::string> mpFieldNames();
+
 struct Fault {
-    enum Kind { Fail, MpInfo, StayRom, Vanish, ReportSize, ReportFwVersion, Rename };
+    enum Kind { Fail, MpInfo, StayRom, Vanish, ReportSize, ReportFwVersion, Rename, ComeBackAs };
     Kind kind = Fail;
     std::string op;      // Fail, Vanish, Rename: operation name without "MID_" ("UpdateFW")
-    std::string image;   // UpdateFW filter / StayRom: "programmer", "rdt", "ftk"; empty = any
+    std::string image;   // UpdateFW filter / StayRom, ComeBackAs: "programmer", "rdt", "ftk"; empty = any
     int32_t status = 0;  // Fail
     int when = 0;        // Fail, Vanish, Rename: 0 = every call, n = the n-th call only (1 = once)
-    // MpInfo: fields forced into the production information (-1 = untouched).
-    int signature = -1, ddrResult = -1, dllNoWindow = -1, errorClass = -1, errorDetail = -1;
-    int base = -1;       // MpInfo: only while the disk runs this firmware base
+    // MpInfo: members forced into the production information.
+    std::vector<MpField> fields;
+    // MpInfo, ReportSize, ReportFwVersion: only while the disk runs this firmware base
+    // (-1: MpInfo any base, the report faults FTK); ComeBackAs: the base the disk comes back in.
+    int base = -1;
     int reportSize = 0;
     std::string reportFwVersion;
     std::string key;     // canonical text; call counters are kept under it
@@ -97,11 +116,18 @@ struct DiskDesc {
     int flashClock = 800;
     int dllValue = 40, dllMin = 32, dllMax = 48;
     int driveStrength = 4;
+    std::vector<MpField> mpinfo;  // members the production information reports as given
+    std::vector<int> grownTypes;  // kinds of the listed grown defects, in turn (empty: mixed)
+    int grownOriginSpb = 65535;   // origin super block of the listed grown defects
+    int grownCount = -1;          // Count the grown-defect list reports (-1: the defects listed)
+    // Oddities the description means (a broken disk's report): without this they are refused.
+    bool meant = false;
     std::vector<Fault> faults;
 };
 
 struct Bench {
     std::string path;
+    std::vector<std::string> warnings;  // oddities accepted because the description means them
     double timeScale = 1;
     Timing timing;
     std::vector<DiskDesc> disks;
@@ -113,7 +139,9 @@ Bench loadBench(const std::string& path, std::vector<std::string>* messages);
 // Checks an already parsed document (the file's text parsed as JSON).
 Bench benchFromJson(const Json& doc, const std::string& path, std::vector<std::string>* messages);
 // Builds one disk from its JSON object merged over the bench's defaults.
-bool diskFromJson(const Json& disk, const std::string& where, DiskDesc* out, std::string* error);
+// Oddities accepted because the disk is marked "meant" are appended to *warnings.
+bool diskFromJson(const Json& disk, const std::string& where, DiskDesc* out, std::string* error,
+                  std::vector<std::string>* warnings = nullptr);
 // Builds one fault; false with *error when it does not read.
 bool faultFromJson(const Json& fault, Fault* out, std::string* error);
 

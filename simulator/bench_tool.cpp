@@ -1,5 +1,6 @@
 // zentrova-bench: lists and edits the simulated bench and resets the disks' state.
 // docs/bench.md describes the commands, the bench format and the fault vocabulary.
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -33,7 +34,8 @@ const char kUsage[] =
     "  fault PORT KEY=VALUE ...   add a fault (fail=UpdateFW status=MID_DOWNLOAD when=once image=ftk,\n"
     "                             mpinfo.opencarderrcode=68 mpinfo.aging_err_code=6 base=RDT,\n"
     "                             stay_rom=programmer, vanish=PowerCtrl, rename=UpdateFW,\n"
-    "                             report_size=256,\n"
+    "                             come_back_as=RDT image=programmer, mpinfo.flags=1 base=RDT,\n"
+    "                             report_size=512 base=ROM, report_size=256,\n"
     "                             report_fw_version=9.9.9.9)\n"
     "  clear-faults PORT|all      remove a disk's faults (and bring a vanished disk back)\n"
     "  reset [PORT]               forget the state of every disk (or one): back to the description\n"
@@ -67,12 +69,12 @@ bool loadDoc(const std::string& path, Json* doc, std::string* error)
         *error = path + ": cannot read the bench file (create one with 'zentrova-bench init')";
         return false;
     }
-    *doc = Json::parse(text, error);
+    *doc = parseJson(text, error);
     if (!error->empty()) {
         *error = path + ": not valid JSON (" + *error + ")";
         return false;
     }
-    if (!doc->isObject() || !doc->find("disks") || !doc->find("disks")->isArray()) {
+    if (!doc->is_object() || !member(*doc, "disks") || !member(*doc, "disks")->is_array()) {
         *error = path + ": the bench has no \"disks\" list";
         return false;
     }
@@ -86,11 +88,11 @@ bool parsePort(const std::string& text, int64_t* port)
 
 Json* findDisk(Json& doc, int64_t port, size_t* index = nullptr)
 {
-    Json* disks = doc.find("disks");
-    for (size_t i = 0; i < disks->items().size(); ++i) {
-        Json& d = disks->items()[i];
-        const Json* p = d.isObject() ? d.find("port_id") : nullptr;
-        if (p && p->isInteger() && p->asInt() == port) {
+    Json* disks = member(doc, "disks");
+    for (size_t i = 0; i < disks->size(); ++i) {
+        Json& d = (*disks)[i];
+        const Json* p = d.is_object() ? member(d, "port_id") : nullptr;
+        if (p && isInteger(*p) && asInteger(*p) == port) {
             if (index)
                 *index = i;
             return &d;
@@ -104,7 +106,7 @@ bool textKey(const std::string& key)
 {
     static const std::set<std::string> keys = {"id", "cmd_type", "soc", "fw_base", "model", "serial", "fw_version",
                                                "rom_version", "eui64", "pci_vid", "pci_ssvid", "nand", "fail",
-                                               "vanish", "rename", "status", "image", "stay_rom", "report_fw_version", "base",
+                                               "vanish", "rename", "come_back_as", "status", "image", "type", "stay_rom", "report_fw_version", "base",
                                                "outcome", "result", "when"};
     size_t dot = key.rfind('.');
     return keys.count(dot == std::string::npos ? key : key.substr(dot + 1)) > 0;
@@ -113,18 +115,26 @@ bool textKey(const std::string& key)
 Json valueOf(const std::string& key, const std::string& text)
 {
     if (text == "true" || text == "false")
-        return Json::boolean(text == "true");
+        return Json(text == "true");
+    if (!text.empty() && (text[0] == '[' || text[0] == '{')) {
+        // A list or object written as JSON: grown_types=[242,999].
+        std::string error;
+        Json v = parseJson(text, &error);
+        if (error.empty())
+            return v;
+    }
     if (!textKey(key) || key == "when") {
         int64_t v;
         bool digits = !text.empty() && text.find_first_not_of("-0123456789") == std::string::npos;
         if (digits && parseInt(text, &v))
-            return Json::number(double(v));
+            return Json(v);
         char* end = nullptr;
         double d = std::strtod(text.c_str(), &end);
-        if (!textKey(key) && !text.empty() && end && *end == 0)
-            return Json::number(d);
+        // A number that would not read back (1e999 is infinite) stays text, which the check refuses.
+        if (!textKey(key) && !text.empty() && end && *end == 0 && std::isfinite(d))
+            return Json(d);
     }
-    return Json::string(text);
+    return Json(text);
 }
 
 // Applies KEY=VALUE arguments (dotted keys reach into objects) to a JSON object.
@@ -143,13 +153,13 @@ bool applyAssignments(Json& obj, const std::vector<std::string>& args, std::stri
             size_t dot = key.find('.', start);
             std::string part = key.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
             if (dot == std::string::npos) {
-                target->set(part, valueOf(key, value));
+                (*target)[part] = valueOf(key, value);
                 break;
             }
-            Json* next = target->find(part);
-            if (!next || !next->isObject()) {
-                target->set(part, Json::object());
-                next = target->find(part);
+            Json* next = member(*target, part);
+            if (!next || !next->is_object()) {
+                (*target)[part] = Json::object();
+                next = member(*target, part);
             }
             target = next;
             start = dot + 1;
@@ -163,13 +173,13 @@ bool applyAssignments(Json& obj, const std::vector<std::string>& args, std::stri
 Bench probeBench(const Json& doc, const Json& disk, std::vector<std::string>* messages)
 {
     Json probe = Json::object();
-    if (const Json* t = doc.find("timing"))
-        probe.set("timing", *t);
-    if (const Json* d = doc.find("defaults"))
-        probe.set("defaults", *d);
+    if (const Json* t = member(doc, "timing"))
+        probe["timing"] = *t;
+    if (const Json* d = member(doc, "defaults"))
+        probe["defaults"] = *d;
     Json list = Json::array();
-    list.push(disk);
-    probe.set("disks", list);
+    list.push_back(disk);
+    probe["disks"] = list;
     return benchFromJson(probe, "", messages);
 }
 
@@ -188,7 +198,7 @@ bool checkDisk(const Json& doc, const Json& disk, std::string* error)
 
 bool writeDoc(const std::string& path, const Json& doc)
 {
-    if (!writeFileAtomic(path, doc.dump())) {
+    if (!writeFileAtomic(path, dumpJson(doc))) {
         fail(path + ": cannot write the bench file");
         return false;
     }
@@ -201,11 +211,11 @@ std::string stateIdFor(const Json& doc, const Json& disk)
     Bench b = probeBench(doc, disk, &messages);
     if (!b.disks.empty())
         return b.disks.front().id;
-    const Json* id = disk.find("id");
-    if (id && id->isString())
-        return id->asString();
-    const Json* p = disk.find("port_id");
-    return p && p->isInteger() ? "port" + std::to_string(p->asInt()) : std::string();
+    const Json* id = member(disk, "id");
+    if (id && id->is_string())
+        return id->get<std::string>();
+    const Json* p = member(disk, "port_id");
+    return p && isInteger(*p) ? "port" + std::to_string(asInteger(*p)) : std::string();
 }
 
 int cmdList(const std::string& path)
@@ -214,7 +224,10 @@ int cmdList(const std::string& path)
     Bench bench = loadBench(path, &messages);
     for (const std::string& m : messages)
         std::fprintf(stderr, "%s\n", m.c_str());
-    std::map<std::string, DiskState> states = StateFile(statePathFor(path)).load();
+    std::map<std::string, DiskState> states;
+    std::string stateError;
+    if (!StateFile(statePathFor(path)).load(&states, &stateError))
+        std::fprintf(stderr, "%s; the station attaches no disks until it is mended or reset\n", stateError.c_str());
     std::printf("Bench %s: %zu disk(s), time scale %g\n", path.c_str(), bench.disks.size(), bench.timeScale);
     std::printf("%-7s %-8s %-6s %-7s %-10s %-6s %-14s %-22s %-18s %-9s %-14s %s\n", "PORT_ID", "ID", "SOC", "CMD",
                 "BASE", "SIZE", "DRIVE", "MODEL", "SERIAL", "FW", "NAND", "FAULTS");
@@ -252,7 +265,7 @@ int cmdShow(const std::string& path, int64_t port)
     Json* disk = findDisk(doc, port);
     if (!disk)
         return fail("no disk on port ID " + std::to_string(port));
-    std::printf("description:\n%s", disk->dump().c_str());
+    std::printf("description:\n%s", dumpJson(*disk).c_str());
     std::map<std::string, DiskState> states = StateFile(statePathFor(path)).load();
     auto it = states.find(stateIdFor(doc, *disk));
     if (it == states.end()) {
@@ -260,7 +273,7 @@ int cmdShow(const std::string& path, int64_t port)
     } else {
         Json s = it->second.toJson();
         s.erase("config");  // the stored configuration record is long; its identity shows in list
-        std::printf("state:\n%s", s.dump().c_str());
+        std::printf("state:\n%s", dumpJson(s).c_str());
     }
     return 0;
 }
@@ -299,7 +312,11 @@ int main(int argc, char** argv)
         Bench bench = loadBench(path, &messages);
         for (const std::string& m : messages)
             std::fprintf(stderr, "%s\n", m.c_str());
-        std::printf("%s: %zu disk(s) attached, %zu problem(s)\n", path.c_str(), bench.disks.size(), messages.size());
+        // Oddities the description marks as meant are accepted, but named.
+        for (const std::string& w : bench.warnings)
+            std::fprintf(stderr, "warning: %s\n", w.c_str());
+        std::printf("%s: %zu disk(s) attached, %zu problem(s), %zu warning(s)\n", path.c_str(), bench.disks.size(),
+                    messages.size(), bench.warnings.size());
         return messages.empty() ? 0 : 1;
     }
     if (cmd == "reset") {
@@ -336,9 +353,9 @@ int main(int argc, char** argv)
             return fail("usage: scale FACTOR");
         char* end = nullptr;
         double f = std::strtod(args[1].c_str(), &end);
-        if (!end || *end || f < 0 || f > 1000)
+        if (!end || *end || !(f >= 0 && f <= 1000))
             return fail("the time scale must be a number from 0 to 1000");
-        doc.set("time_scale", Json::number(f));
+        doc["time_scale"] = f;
         return writeDoc(path, doc) ? 0 : 1;
     }
     if (args.size() < 2)
@@ -346,8 +363,8 @@ int main(int argc, char** argv)
     if (cmd == "clear-faults" && args[1] == "all") {
         StateFile store(statePathFor(path));
         std::map<std::string, DiskState> states = store.load();
-        for (Json& d : doc.find("disks")->items()) {
-            if (!d.isObject())
+        for (Json& d : *member(doc, "disks")) {
+            if (!d.is_object())
                 continue;
             d.erase("faults");
             auto it = states.find(stateIdFor(doc, d));
@@ -363,20 +380,20 @@ int main(int argc, char** argv)
     if (!parsePort(args[1], &port))
         return fail("\"" + args[1] + "\" is not a port ID");
     std::vector<std::string> rest(args.begin() + 2, args.end());
-    Json* disks = doc.find("disks");
+    Json* disks = member(doc, "disks");
 
     if (cmd == "add") {
         if (findDisk(doc, port))
             return fail("port ID " + std::to_string(port) + " already has a disk");
-        if (disks->items().size() >= size_t(kMaxBenchDisks))
+        if (disks->size() >= size_t(kMaxBenchDisks))
             return fail("the bench already has " + std::to_string(kMaxBenchDisks) + " disks");
         Json disk = Json::object();
-        disk.set("port_id", Json::number(double(port)));
+        disk["port_id"] = port;
         if (!applyAssignments(disk, rest, &error) || !checkDisk(doc, disk, &error))
             return fail(error);
         // A new disk starts afresh even if an earlier one on this port left a state behind.
         StateFile(statePathFor(path)).save(stateIdFor(doc, disk), nullptr);
-        disks->push(disk);
+        disks->push_back(disk);
         if (!writeDoc(path, doc))
             return 1;
         std::printf("Attached a disk on port ID %lld.\n", static_cast<long long>(port));
@@ -391,7 +408,7 @@ int main(int argc, char** argv)
         return cmdShow(path, port);
     if (cmd == "remove") {
         std::string id = stateIdFor(doc, *disk);
-        disks->items().erase(disks->items().begin() + long(index));
+        disks->erase(disks->begin() + long(index));
         if (!writeDoc(path, doc))
             return 1;
         StateFile(statePathFor(path)).save(id, nullptr);
@@ -404,7 +421,7 @@ int main(int argc, char** argv)
         Json changed = *disk;
         if (!applyAssignments(changed, rest, &error) || !checkDisk(doc, changed, &error))
             return fail(error);
-        if (const Json* p = changed.find("port_id"); !p || !p->isInteger() || (p->asInt() != port && findDisk(doc, p->asInt())))
+        if (const Json* p = member(changed, "port_id"); !p || !isInteger(*p) || (asInteger(*p) != port && findDisk(doc, asInteger(*p))))
             return fail("that port ID is taken");
         *disk = changed;
         return writeDoc(path, doc) ? 0 : 1;
@@ -419,9 +436,9 @@ int main(int argc, char** argv)
         if (!faultFromJson(fault, &desc, &error))
             return fail(error);
         Json changed = *disk;
-        if (!changed.find("faults") || !changed.find("faults")->isArray())
-            changed.set("faults", Json::array());
-        changed.find("faults")->push(fault);
+        if (!member(changed, "faults") || !member(changed, "faults")->is_array())
+            changed["faults"] = Json::array();
+        member(changed, "faults")->push_back(fault);
         if (!checkDisk(doc, changed, &error))
             return fail(error);
         // The fault counts its calls from now on.

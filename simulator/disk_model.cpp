@@ -40,8 +40,22 @@ bool isCorvin(const DiskDesc& desc)
 // Physical position of a logical channel / chip enable.
 std::pair<int, int> physical(const Geometry& g, int lch, int lce)
 {
-    size_t i = size_t(lch) * size_t(g.ces) + size_t(lce);
+    size_t i = 0;
+    for (int c = 0; c < lch; ++c)
+        i += size_t(g.cesIn(c));
+    i += size_t(lce);
     return i < g.populated.size() ? g.populated[i] : std::make_pair(0, 0);
+}
+
+// Writes members of the production information as the bench gives them.
+void applyMpFields(const std::vector<MpField>& fields, MIDMPINFO* info)
+{
+    auto* bytes = reinterpret_cast<uint8_t*>(info);
+    for (const MpField& f : fields) {
+        uint64_t v = uint64_t(f.value);
+        for (int b = 0; b < f.size; ++b)  // the record is little-endian
+            bytes[f.offset + b] = uint8_t(v >> (8 * b));
+    }
 }
 
 std::string chip(const DiskDesc& desc)
@@ -100,7 +114,7 @@ DefectPlan makeDefectPlan(const DiskDesc& desc, int tlcLoops, int slcLoops)
 
     int f = desc.factoryBadPerDie;
     for (int lch = 0; lch < g.channels; ++lch) {
-        for (int lce = 0; lce < g.ces; ++lce) {
+        for (int lce = 0; lce < g.cesIn(lch); ++lce) {
             for (int lun = 0; lun < g.luns; ++lun) {
                 int n = f + rng.below(f / 2 + 1) - f / 4;
                 for (int k = 0; k < n; ++k) {
@@ -125,7 +139,7 @@ DefectPlan makeDefectPlan(const DiskDesc& desc, int tlcLoops, int slcLoops)
     for (int k = 0; k < desc.rdt.defects; ++k) {
         BadBlock b;
         b.lch = rng.below(g.channels);
-        b.lce = rng.below(g.ces);
+        b.lce = rng.below(g.cesIn(b.lch));
         b.lun = rng.below(g.luns);
         b = place(b, 2);
         b.loop = rng.below(loops);
@@ -262,6 +276,8 @@ Identity ftkIdentity(const DiskDesc& desc, const DiskState& state)
     std::string eui = ascii(c.gen_eui64);
     id.eui64 = isEui64(eui) ? eui : "0000000000000000";
     for (const Fault& f : desc.faults) {
+        if (f.base >= 0 && f.base != FWBASE::FTK)
+            continue;
         if (f.kind == Fault::ReportSize)
             id.sizeGB = f.reportSize;
         else if (f.kind == Fault::ReportFwVersion)
@@ -410,8 +426,8 @@ void buildMpInfo(const DiskDesc& desc, const DiskState& state, const DefectPlan&
         }
     }
 
-    if (isCorvin(desc)) {
-        info->ddrcfg_type = 0;
+    if (desc.ddr.present == 1 || (desc.ddr.present < 0 && isCorvin(desc))) {
+        info->ddrcfg_type = uint8_t(desc.ddr.type);
         info->ddrcfg_vendor = 1;
         info->ddrcfg_training_done = 1;
         info->ddrcfg_bkup_fwconfig_done = 1;
@@ -424,11 +440,12 @@ void buildMpInfo(const DiskDesc& desc, const DiskState& state, const DefectPlan&
         info->ddrcfg_col = 10;
         info->ddrcfg_bus_width = 2;
         info->ddrcfg_size = 2;
-        info->ddr_train_num_byte = 2;
-        info->ddr_train_eye_height[0] = 45;
-        info->ddr_train_eye_height[1] = 47;
-        info->ddr_train_eye_weight[0] = 30;
-        info->ddr_train_eye_weight[1] = 31;
+        info->ddr_train_num_byte = uint8_t(desc.ddr.lanes);
+        // Eye values for every lane the record holds, so a count beyond 8 still reads sound bytes.
+        for (int lane = 0; lane < 9; ++lane) {
+            info->ddr_train_eye_height[lane] = uint8_t(45 + 2 * lane);
+            info->ddr_train_eye_weight[lane] = uint16_t(30 + lane);
+        }
         if (rdtRan && p.finished) {
             info->ddr_result = desc.ddr.fail ? 1 : 2;
             if (desc.ddr.fail) {
@@ -442,20 +459,10 @@ void buildMpInfo(const DiskDesc& desc, const DiskState& state, const DefectPlan&
         }
     }
 
-    for (const Fault& f : desc.faults) {
-        if (f.kind != Fault::MpInfo || (f.base >= 0 && f.base != state.fwBase))
-            continue;
-        if (f.signature >= 0)
-            info->signature = uint8_t(f.signature);
-        if (f.ddrResult >= 0)
-            info->ddr_result = uint8_t(f.ddrResult);
-        if (f.dllNoWindow >= 0)
-            info->nanddllnowind = uint16_t(f.dllNoWindow);
-        if (f.errorClass >= 0)
-            info->opencarderrcode = uint8_t(f.errorClass);
-        if (f.errorDetail >= 0)
-            info->aging_err_code = uint8_t(f.errorDetail);
-    }
+    applyMpFields(desc.mpinfo, info);
+    for (const Fault& f : desc.faults)
+        if (f.kind == Fault::MpInfo && (f.base < 0 || f.base == state.fwBase))
+            applyMpFields(f.fields, info);
 }
 
 void buildDiskInfo(const DiskDesc& desc, const DiskState& state, const DefectPlan& plan, const std::u16string& name,
@@ -519,6 +526,15 @@ void buildDiskInfo(const DiskDesc& desc, const DiskState& state, const DefectPla
         break;
     }
     }
+    // Report faults of the other firmware bases (the FTK ones are part of the FTK identity).
+    for (const Fault& f : desc.faults) {
+        if (f.base < 0 || f.base == FWBASE::FTK || f.base != state.fwBase)
+            continue;
+        if (f.kind == Fault::ReportSize)
+            sizeGB = f.reportSize;
+        else if (f.kind == Fault::ReportFwVersion)
+            setField(disk->FWVersion, f.reportFwVersion);
+    }
     disk->iDiskSizeGB = uint32_t(sizeGB);
     disk->MaxLBA = lbaCount(sizeGB, desc.sectorSize);
     if (state.fwBase != FWBASE::ROM) {
@@ -539,16 +555,20 @@ void buildGrownDefects(const DiskDesc& desc, const DiskState& state, MPGROWNDEFE
     static const int kTypes[] = {0, 1, 2, 16, 17, 18, 32, 33, 34, 35, 36, 37, 240, 241};
     const Geometry& g = desc.geometry;
     int n = grownDefectCount(desc, state);
-    list->Count = n;
+    // A broken disk may report a count the list cannot hold; the entries stay within the list.
+    list->Count = desc.grownCount != -1 ? desc.grownCount : n;
+    if (desc.grownCount != -1)
+        n = std::max(0, std::min(MPGROWNDEFECT_MAX, desc.grownCount));
     for (int k = 0; k < n; ++k) {
         int index = state.grownCleared + k;  // defects found later follow those cleaned
         Rng rng(fnv1a(desc.id + "#grown" + std::to_string(index)));
         MPGROWNDEFECT& d = list->Item[k];
-        d.iType = kTypes[rng.below(int(sizeof kTypes / sizeof kTypes[0]))];
+        int pick = rng.below(int(sizeof kTypes / sizeof kTypes[0]));
+        d.iType = desc.grownTypes.empty() ? kTypes[pick] : desc.grownTypes[size_t(index) % desc.grownTypes.size()];
         d.spbid = rng.below(g.blocks);
-        d.origin_spbid = 65535;
+        d.origin_spbid = desc.grownOriginSpb;
         d.ch = rng.below(g.channels);
-        d.ce = rng.below(g.ces);
+        d.ce = rng.below(g.cesIn(d.ch));
         d.lun = rng.below(g.luns);
         d.pln = rng.below(g.planes);
         d.blk = d.spbid;

@@ -27,6 +27,7 @@ struct DiskState {
     int64_t index = 0;          // enumeration number, part of the drive name
     int64_t appearAtMs = 0;     // the disk answers again from this moment on
     bool vanished = false;
+    bool romPending = false;    // a download did not commit: the disk boots its ROM at the next re-link
     std::string version;        // firmware version of the running image
     std::string originFw;       // version of the FTK image the disk was opened with
     RdtRun rdt;
@@ -40,7 +41,8 @@ struct DiskState {
     std::map<std::string, int> faultCalls;  // fault key -> calls counted
 
     Json toJson() const;
-    static bool fromJson(const Json& j, DiskState* out);
+    // False with *error naming the member that does not read.
+    static bool fromJson(const Json& j, DiskState* out, std::string* error);
 };
 
 // The state file: entries by disk id. Reads and writes take an advisory lock on a lock file
@@ -50,9 +52,13 @@ public:
     explicit StateFile(std::string path) : path_(std::move(path)) {}
     const std::string& path() const { return path_; }
 
-    // All entries; an unreadable or missing file gives none.
+    // All entries; a missing file gives none. A file that does not read gives none, false and
+    // *error naming the file and the member.
+    bool load(std::map<std::string, DiskState>* states, std::string* error) const;
+    // All entries, or none when the file does not read.
     std::map<std::string, DiskState> load() const;
-    // Replaces (or, with state null, removes) one entry, keeping the others.
+    // Replaces (or, with state null, removes) one entry, keeping the others; refuses to touch a
+    // file that does not read.
     bool save(const std::string& id, const DiskState* state) const;
     // Removes every entry.
     bool clear() const;

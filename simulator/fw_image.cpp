@@ -1,5 +1,7 @@
 #include "simulator/fw_image.h"
 
+#include "simulator/bench.h"
+
 #include <cctype>
 #include <cstdio>
 
@@ -34,6 +36,64 @@ bool validVersion(const std::string& v)
 }
 
 }  // namespace
+
+namespace {
+
+// The maker word of a NAND ID's first byte.
+std::string makerWord(uint8_t first)
+{
+    switch (first) {
+    case 0x98: return "toshiba";
+    case 0x2C: return "micron";
+    case 0x45: return "sandisk";
+    case 0xAD: return "hynix";
+    case 0x9B: return "ymtc";
+    case 0x89: return "intel";
+    case 0xEC: return "samsung";
+    default: return std::string();
+    }
+}
+
+// The station's short tokens stand for makers, or for one part.
+std::string canonicalNandWord(std::string w)
+{
+    w = lower(trim(w));
+    if (w == "tsb")
+        return "toshiba";
+    if (w == "mu" || w == "b27b")
+        return "micron";
+    if (w == "sndk")
+        return "sandisk";
+    if (w == "hynx")
+        return "hynix";
+    return w;
+}
+
+}  // namespace
+
+bool imageFitsNand(const FwImage& image, const std::vector<uint8_t>& nandId)
+{
+    if (trim(image.nand).empty())
+        return true;
+    std::string maker = nandId.empty() ? std::string() : makerWord(nandId[0]);
+    std::string part = nandName(nandId);  // "micron-b47r", or the bytes in hex
+    std::string words = image.nand;
+    for (char& c : words)
+        if (c == ',')
+            c = ' ';
+    size_t pos = 0;
+    while (pos < words.size()) {
+        size_t end = words.find(' ', pos);
+        std::string w = canonicalNandWord(words.substr(pos, end == std::string::npos ? std::string::npos : end - pos));
+        pos = end == std::string::npos ? words.size() : end + 1;
+        if (w.empty())
+            continue;
+        if (w == "any" || (!maker.empty() && w == maker) || w == part
+            || (part.size() > w.size() + 1 && part.compare(part.size() - w.size() - 1, std::string::npos, "-" + w) == 0))
+            return true;
+    }
+    return false;
+}
 
 const char* imageKindName(ImageKind kind)
 {

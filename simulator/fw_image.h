@@ -14,6 +14,7 @@
 // bytes above 0x7F so that it never adds a second match.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -24,12 +25,18 @@ enum class ImageKind { None, Programmer, Rdt, Ftk };
 struct FwImage {
     ImageKind kind = ImageKind::None;
     std::vector<int> socIds;  // empty: any controller
-    std::string nand;         // informational
+    std::string nand;         // NAND words the image is made for (empty: any NAND)
     std::string version;      // without the leading "r"
 };
 
 const char* imageKindName(ImageKind kind);  // "programmer", "rdt", "ftk"
 bool parseImageKind(const std::string& text, ImageKind* kind);
+
+// Whether an RDT or FTK image runs on a disk with these NAND ID bytes. The image's "nand" line
+// lists words: a maker ("micron", "toshiba", "sandisk", "hynix", "ymtc", "intel", "samsung", or
+// the station's tokens "mu", "tsb", "b27b", "sndk", "hynx"), a part ("micron-b47r", "b47r",
+// "b27a", "bics4") or "any". An empty line fits every NAND.
+bool imageFitsNand(const FwImage& image, const std::vector<uint8_t>& nandId);
 
 // Reads the header of an image file; false with *error when the file is missing or is not an
 // image.

@@ -41,30 +41,35 @@ int main(int argc, char** argv)
         {"programmer_tb_v1.fw", P, tb, "", "1.2.0.3"},
         {"programmer_tb_v2.fw", P, tb, "", "1.2.0.4"},
         {"rdt_tb_tp.fw", R, tbtp, "", "3.0.1.8"},
-        {"ftkdisk_tb_tsb.fw", F, tb, "tsb", "4.2.0.6"},
-        {"ftkdisk_tb_mu_b27a.fw", F, tb, "b27a", "4.2.0.6"},
-        {"ftkdisk_tb_mu_b27b_1lun.fw", F, tb, "b27b", "4.2.0.6"},
-        {"ftkdisk_tb_mu_b27b_nlun.fw", F, tb, "b27b", "4.2.0.6"},
-        {"ftkdisk_tb_mu_1lun.fw", F, tb, "micron", "4.2.0.6"},
-        {"ftkdisk_tb_mu_nlun.fw", F, tb, "micron", "4.2.0.6"},
-        {"ftkdisk_tb_sndk.fw", F, tb, "sndk", "4.2.0.6"},
-        {"ftkdisk_tb_hynx.fw", F, tb, "hynx", "4.2.0.6"},
+        {"ftkdisk_tb_tsb.fw", F, tb, "toshiba", "4.2.0.6"},
+        {"ftkdisk_tb_mu_b27a.fw", F, tb, "micron-b27a", "4.2.0.6"},
+        {"ftkdisk_tb_mu_b27b_1lun.fw", F, tb, "micron-b27b", "4.2.0.6"},
+        {"ftkdisk_tb_mu_b27b_nlun.fw", F, tb, "micron-b27b", "4.2.0.6"},
+        {"ftkdisk_tb_mu_1lun.fw", F, tb, "micron intel", "4.2.0.6"},
+        {"ftkdisk_tb_mu_nlun.fw", F, tb, "micron intel", "4.2.0.6"},
+        {"ftkdisk_tb_sndk.fw", F, tb, "sandisk", "4.2.0.6"},
+        {"ftkdisk_tb_hynx.fw", F, tb, "hynix", "4.2.0.6"},
         {"ftkdisk_tb_ymtc.fw", F, tb, "ymtc", "4.2.0.6"},
         // Tamber Plus
         {"programmer_tp_v1.fw", P, tp, "", "1.3.0.1"},
         {"programmer_tp_v2.fw", P, tp, "", "1.3.0.2"},
-        {"ftkdisk_tp_tsb_cmfg.fw", F, tp, "tsb", "4.8.1.0"},
-        {"ftkdisk_tp_mu_b47r_cmfg.fw", F, tp, "b47r", "4.8.1.0"},
+        {"ftkdisk_tp_tsb_cmfg.fw", F, tp, "toshiba", "4.8.1.0"},
+        {"ftkdisk_tp_mu_b47r_cmfg.fw", F, tp, "micron-b47r", "4.8.1.0"},
         {"ftkdisk_tp_mu_cmfg.fw", F, tp, "micron", "4.8.1.0"},
-        {"ftkdisk_tp_sndk_cmfg.fw", F, tp, "sndk", "4.8.1.0"},
-        {"ftkdisk_tp_hynx_cmfg.fw", F, tp, "hynx", "4.8.1.0"},
+        {"ftkdisk_tp_sndk_cmfg.fw", F, tp, "sandisk", "4.8.1.0"},
+        {"ftkdisk_tp_hynx_cmfg.fw", F, tp, "hynix", "4.8.1.0"},
         {"ftkdisk_tp_ymtc_cmfg.fw", F, tp, "ymtc", "4.8.1.0"},
         // Corvin: a fixed programmer name, RDT and FTK images found by NAND token.
         {"programmer_cv.fw", P, cv, "", "1.5.0.2"},
     };
-    for (const char* token : {"tsb", "b27b", "b47r", "sndk", "hynx", "ymtc"}) {
-        entries.push_back({std::string("cv_rdt_") + token + "_cmfg.fw", R, cv, token, "3.1.0.4"});
-        entries.push_back({std::string("cv_cdisk_") + token + "_cmfg.fw", F, cv, token, "5.1.0.2"});
+    // Each Corvin image is made for the NAND its token names; the station's token for a maker
+    // without images of its own (Intel, Samsung: "tsb") finds an image that refuses that disk.
+    const std::pair<const char*, const char*> tokens[] = {{"tsb", "toshiba"}, {"b27b", "micron"},
+                                                          {"b47r", "micron-b47r"}, {"sndk", "sandisk"},
+                                                          {"hynx", "hynix"}, {"ymtc", "ymtc"}};
+    for (const auto& t : tokens) {
+        entries.push_back({std::string("cv_rdt_") + t.first + "_cmfg.fw", R, cv, t.second, "3.1.0.4"});
+        entries.push_back({std::string("cv_cdisk_") + t.first + "_cmfg.fw", F, cv, t.second, "5.1.0.2"});
     }
 
     int failures = 0;

@@ -1,5 +1,7 @@
 #include "simulator/sim_text.h"
 
+#include <cstdint>
+
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -134,9 +136,11 @@ bool parseInt(const std::string& text, int64_t* value, bool hexDefault)
         base = 16;
         t = t.substr(2);
     }
-    if (t.empty() || t.size() > 16)
+    if (t.empty())
         return false;
-    int64_t v = 0;
+    // Accumulated unsigned and checked against the range, so no digit count overflows.
+    const uint64_t limit = negative ? uint64_t(INT64_MAX) + 1 : uint64_t(INT64_MAX);
+    uint64_t v = 0;
     for (char c : t) {
         int d;
         if (c >= '0' && c <= '9')
@@ -147,9 +151,11 @@ bool parseInt(const std::string& text, int64_t* value, bool hexDefault)
             d = c - 'A' + 10;
         else
             return false;
-        v = v * base + d;
+        if (v > (limit - uint64_t(d)) / uint64_t(base))
+            return false;  // beyond the 64-bit range
+        v = v * uint64_t(base) + uint64_t(d);
     }
-    *value = negative ? -v : v;
+    *value = negative ? int64_t(0 - v) : int64_t(v);
     return true;
 }
 

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 #include "app/dlg_main_ctl.h"
@@ -38,6 +39,12 @@ bool Bench(StationFixture& station, const QStringList& args)
     return tool.waitForFinished(10000) && tool.exitCode() == 0;
 }
 
+QByteArray LoadAverage()
+{
+    QFile f(QStringLiteral("/proc/loadavg"));
+    return f.open(QIODevice::ReadOnly) ? f.readAll().split(' ').value(0) : QByteArray("?");
+}
+
 int PresentDisks()
 {
     int n = 0;
@@ -56,10 +63,19 @@ int PassedPorts(MainWindow& w)
     return n;
 }
 
-// Presses Start and returns the seconds until the run has ended; gaps receives the time between
-// consecutive event-loop turns (ms) when given.
-double TimedRun(MainWindow& w, std::vector<double>* gaps)
+double ThreadCpuMs()
 {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+// Presses Start and returns the seconds until the run has ended. gaps receives the wall time
+// between consecutive event-loop turns (ms), cpuGaps the window thread's own CPU time in them
+// (which leaves out the time other processes of a loaded machine took the core).
+double TimedRun(MainWindow& w, std::vector<double>* gaps, std::vector<double>* cpuGaps = nullptr)
+{
+    double cpu = ThreadCpuMs();
     QElapsedTimer clock;
     QElapsedTimer turn;
     QTimer probe;
@@ -67,6 +83,11 @@ double TimedRun(MainWindow& w, std::vector<double>* gaps)
     QObject::connect(&probe, &QTimer::timeout, [&] {
         if (gaps)
             gaps->push_back(turn.nsecsElapsed() / 1e6);
+        if (cpuGaps) {
+            const double now = ThreadCpuMs();
+            cpuGaps->push_back(now - cpu);
+            cpu = now;
+        }
         turn.restart();
     });
     clock.start();
@@ -117,8 +138,8 @@ int main(int argc, char** argv)
     // first poll tick after the last worker.
     const double floor = 2 * 2.0 + 1.0;
 
-    std::vector<double> gaps;
-    const double eight = TimedRun(*w, &gaps);
+    std::vector<double> gaps, cpuGaps;
+    const double eight = TimedRun(*w, &gaps, &cpuGaps);
     const int eightPassed = PassedPorts(*w);
 
     Bench(station, {"reset"});
@@ -139,6 +160,8 @@ int main(int argc, char** argv)
     std::printf("one disk / floor:            %.4f (goal <= 1.02)\n", one / floor);
     std::printf("event-loop gaps, %zu turns:   p99 %.2f ms (goal <= 16), max %.2f ms (goal <= 50)\n", gaps.size(),
                 Percentile(gaps, 0.99), gaps.empty() ? 0.0 : *std::max_element(gaps.begin(), gaps.end()));
+    std::printf("  window-thread CPU per turn: p99 %.2f ms, max %.2f ms (load average %s)\n", Percentile(cpuGaps, 0.99),
+                cpuGaps.empty() ? 0.0 : *std::max_element(cpuGaps.begin(), cpuGaps.end()), LoadAverage().constData());
     station.closeWindow();
     return 0;
 }

@@ -145,6 +145,8 @@ protected:
     {
         ASSERT_TRUE(sim().error.empty()) << sim().error;
         ASSERT_NE(sim().MID_DiskScan_SortPort, nullptr);
+        // A record loaded from a dump by an earlier test would stand in for every disk's own.
+        sim().MID_DebugMPinfoHex(nullptr);
         char tmpl[] = "/tmp/zentrova-simtest-XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         dir_ = tmpl;
