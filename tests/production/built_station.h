@@ -15,11 +15,12 @@
 
 #include "app/dlg_main_ctl.h"
 #include "device/middle_io.h"
+#include "debug_log.h"
 #include "station_fixture.h"
 #include "util/program_info.h"
 #include "util/tool.h"
 
-class BuiltStation : public ::testing::Test {
+class StationAsBuilt : public ::testing::Test {
 protected:
     static QString built() { return QStringLiteral(ZENTROVA_STATION_DIR); }
     static QByteArray readBuilt(const QString& relative)
@@ -96,15 +97,5 @@ protected:
     {
         return Ini_ReadString("MPreport", key, QString(), station.path("Logs/MP_Report/" + file));
     }
-    QString debugLog() const
-    {
-        QString log;
-        QDir dir(station.path("Logs/Dbg_Log"));
-        for (const QString& name : dir.entryList({"*.log"}, QDir::Files)) {
-            QFile f(dir.filePath(name));
-            if (f.open(QIODevice::ReadOnly))
-                log += QString::fromUtf8(f.readAll());
-        }
-        return log;
-    }
+    QString debugLog() const { return DebugLogText(station.path("Logs")); }
 };

@@ -21,7 +21,7 @@
 
 namespace {
 
-class BarcodeAuto : public BuiltStation {
+class BarcodeAuto : public StationAsBuilt {
 protected:
     void commandLine(const QStringList& switches)
     {

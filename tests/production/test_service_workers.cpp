@@ -187,37 +187,57 @@ TEST_F(ServiceRun, CleanWindowsAndTexts)
     EXPECT_EQ(published(PortChannel::Status), (QStringList{"Data Clean", "Smart Clean"}));
 }
 
-TEST_F(ServiceRun, OemWithoutPowerResetHidesTheSize)
+// The size line and the power cycle of the OEM information: the size is shown only after a power
+// cycle, and tested only when one is configured.
+TEST_F(ServiceRun, OemSizeLineAndPowerCycle)
 {
-    ASSERT_NO_FATAL_FAILURE(run(Oem, FtkDisk, QStringLiteral("usb_power_reset=0;disk_size=256")));
-    EXPECT_EQ(channel.code(), MPSTATUS::SUCCESS);
-    const QStringList info = published(PortChannel::DiskInfo);
-    ASSERT_EQ(info.size(), 1);
-    EXPECT_TRUE(info[0].endsWith(QStringLiteral("\n--- GB"))) << qPrintable(info[0]);
-    EXPECT_FALSE(logText().contains(QStringLiteral("[0] MID_PowerCtrl")));
-}
-
-TEST_F(ServiceRun, OemWithPowerResetAndNoSizeShowsButDoesNotTestIt)
-{
-    ASSERT_NO_FATAL_FAILURE(run(Oem, "\"fw_base\": \"FTK\", \"faults\": [{\"report_size\": 240}]", QString()));
-    EXPECT_EQ(channel.code(), MPSTATUS::SUCCESS);
-    const QStringList info = published(PortChannel::DiskInfo);
-    ASSERT_EQ(info.size(), 1);
-    EXPECT_TRUE(info[0].endsWith(QStringLiteral("\n240GB"))) << qPrintable(info[0]);
-    EXPECT_FALSE(logText().contains(QStringLiteral("[0] MID_PowerCtrl")));
+    const struct {
+        const char* disk;
+        const char* config;
+        const char* sizeLine;
+        bool powerCycle;
+    } cases[] = {
+        {FtkDisk, "usb_power_reset=0;disk_size=256", "\n--- GB", false},
+        {"\"fw_base\": \"FTK\", \"faults\": [{\"report_size\": 240}]", "", "\n240GB", false},
+        {FtkDisk, "disk_size=256", "\n256GB", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.config);
+        channel.reset();
+        const int cyclesBefore = logText().count(QStringLiteral("[0] MID_PowerCtrl Result"));
+        ASSERT_NO_FATAL_FAILURE(run(Oem, QString::fromLatin1(c.disk), QString::fromLatin1(c.config)));
+        EXPECT_EQ(channel.code(), MPSTATUS::SUCCESS);
+        const QStringList info = published(PortChannel::DiskInfo);
+        ASSERT_EQ(info.size(), 1);
+        EXPECT_TRUE(info[0].endsWith(QLatin1String(c.sizeLine))) << qPrintable(info[0]);
+        EXPECT_EQ(logText().count(QStringLiteral("[0] MID_PowerCtrl Result")) - cyclesBefore, c.powerCycle ? 1 : 0);
+        EXPECT_EQ(lastMax_, 100);
+    }
 }
 
 TEST_F(ServiceRun, OemWritesTheIdentityAndKeepsPsidAndMsid)
 {
-    // The disk's stored configuration before: PSID and MSID as FT2 left them.
-    ASSERT_NO_FATAL_FAILURE(run(Oem, FtkDisk, QStringLiteral("sn_begin=OEM00042;gen_eui64=0011223344556677")));
+    ASSERT_NO_FATAL_FAILURE(
+        run(Oem, FtkDisk, QStringLiteral("sn_begin=OEM00042;gen_eui64=0011223344556677;psid=IDENTITYPSID;msid=IDENTITYMSID")));
     ASSERT_EQ(channel.code(), MPSTATUS::SUCCESS);
     EXPECT_EQ(Utf16Field(channel.result().disk.DrvSN), QStringLiteral("OEM00042"));
-    PRODUCTIONCONFIG stored{};
-    DISKINFO disk = channel.result().disk;
-    ASSERT_EQ(midGetFWconfig(0, Utf16Field(disk.PhysicalDrvName), disk.ArventixDisk, stored), MPSTATUS::SUCCESS);
-    EXPECT_EQ(ConfigText(stored.sn_begin), QStringLiteral("OEM00042"));
-    EXPECT_EQ(ConfigText(stored.gen_eui64), QStringLiteral("0011223344556677"));
+    const DISKINFO disk = channel.result().disk;
+    PRODUCTIONCONFIG first{};
+    ASSERT_EQ(midGetFWconfig(0, Utf16Field(disk.PhysicalDrvName), disk.ArventixDisk, first), MPSTATUS::SUCCESS);
+    EXPECT_EQ(ConfigText(first.sn_begin), QStringLiteral("OEM00042"));
+    EXPECT_EQ(ConfigText(first.gen_eui64), QStringLiteral("0011223344556677"));
+    EXPECT_NE(ConfigText(first.psid), QStringLiteral("IDENTITYPSID"));
+    EXPECT_NE(ConfigText(first.msid), QStringLiteral("IDENTITYMSID"));
+
+    // Once more with other identifiers: the disk's PSID and MSID stay what they were.
+    channel.reset();
+    ASSERT_NO_FATAL_FAILURE(run(Oem, FtkDisk, QStringLiteral("sn_begin=OEM00043;psid=OTHERPSID;msid=OTHERMSID")));
+    ASSERT_EQ(channel.code(), MPSTATUS::SUCCESS);
+    PRODUCTIONCONFIG second{};
+    ASSERT_EQ(midGetFWconfig(0, Utf16Field(disk.PhysicalDrvName), disk.ArventixDisk, second), MPSTATUS::SUCCESS);
+    EXPECT_EQ(ConfigText(second.sn_begin), QStringLiteral("OEM00043"));
+    EXPECT_EQ(ConfigText(second.psid), ConfigText(first.psid));
+    EXPECT_EQ(ConfigText(second.msid), ConfigText(first.msid));
 }
 
 TEST_F(ServiceRun, FtkUpdateKeepsTheDisksSerialAndItsConfiguredVersion)

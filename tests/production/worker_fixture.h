@@ -15,6 +15,7 @@
 #include "device/middle_io.h"
 #include "device/middle_struct.h"
 #include "production/port_run.h"
+#include "debug_log.h"
 #include "station_fixture.h"
 #include "util/program_info.h"
 #include "util/tool.h"
@@ -123,17 +124,7 @@ protected:
         lastMax_ = max.load();
     }
 
-    QString logText() const
-    {
-        QString text;
-        QDir dir(station.path("Logs/Dbg_Log"));
-        for (const QString& name : dir.entryList({"*.log"}, QDir::Files, QDir::Name)) {
-            QFile f(dir.filePath(name));
-            if (f.open(QIODevice::ReadOnly))
-                text += QString::fromUtf8(f.readAll());
-        }
-        return text;
-    }
+    QString logText() const { return DebugLogText(station.path("Logs")); }
 
     // The end of the last progress window the worker opened.
     int lastMax_ = 0;
