@@ -309,3 +309,97 @@ TEST_F(BarcodeAuto, RecoveryRunTakesRomAndFtkDisksBackToBootRom)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(BarcodeAuto, QcCheckJudgesEachPortAsItsBarcodeIsScanned)
+{
+    for (const char* id : {"1", "2", "3"})
+        bench({"set", id, "fw_base=FTK", QStringLiteral("serial=QC000%1").arg(id), "model=ARVENTIX"});
+    bench({"set", "2", "model=OTHER"});
+    bench({"reset"});
+    keepDisks(3);
+    configure("op_fix_production", "35");
+    station.setRegistry("bForceBarcode", 1);
+    open();
+    auto* states = w->widget<QComboBox>("mp_combostate");
+    ASSERT_GE(states->findData(STATE::QCCheck), 0);
+    states->setCurrentIndex(states->findData(STATE::QCCheck));
+
+    // The disk that fails the QC pass shows NG at once and is never asked for a barcode.
+    EXPECT_TRUE(label("mp_status_", 1)->text().startsWith(QStringLiteral("NG ")));
+    EXPECT_EQ(TAB_Mp::GetState(*w)->Barcode[1], QStringLiteral("Err"));
+    EXPECT_EQ(label("mp_status_", 0)->text(), QString());
+    ASSERT_EQ(w->BarcodeIndex, 0);
+    ASSERT_TRUE(field()->isVisible());
+
+    scan("QC0001");
+    EXPECT_EQ(label("mp_status_", 0)->text(), QStringLiteral("PASS"));
+    EXPECT_EQ(label("mp_statetitle_", 0)->text(), QStringLiteral("FTK Disk"));
+    ASSERT_EQ(w->BarcodeIndex, 2);
+    scan("QC9999");
+    EXPECT_EQ(w->BarcodeIndex, -1);
+    EXPECT_FALSE(field()->isVisible());
+    EXPECT_EQ(label("mp_status_", 2)->text(), QStringLiteral("NG ") + StatusHex(MPSTATUS::QC_CHECK_ERR));
+    EXPECT_TRUE(label("mp_option_", 2)->text().contains(QStringLiteral("not match Barcode(QC9999)")))
+        << qPrintable(label("mp_option_", 2)->text());
+    // Nothing ran; each disk has its report, named by the serial number the disk reports.
+    EXPECT_FALSE(ProgramInfo.Thread_Running.load());
+    EXPECT_EQ(reportValue(reports("*_SNQC0001.ini").value(0), "Result"), QStringLiteral("PASS"));
+    EXPECT_EQ(reportValue(reports("*_SNQC0002.ini").value(0), "Result"), QStringLiteral("FAIL"));
+    EXPECT_EQ(reportValue(reports("*_SNQC0003.ini").value(0), "Result"), QStringLiteral("FAIL"));
+    EXPECT_EQ(reportValue(reports("*_SNQC0003.ini").value(0), "State"), QStringLiteral("QC Check"));
+}
+
+}  // namespace
+
+namespace {
+
+// The force-barcode box: the command line before the configuration before the operator's choice
+// in the registry; a locked box stays locked through a run.
+TEST_F(BarcodeAuto, ForceBarcodeSourcesAndLocks)
+{
+    keepDisks(1);
+    const struct {
+        QStringList switches;
+        const char* control;
+        int registry;
+        bool checked;
+        bool locked;
+    } cases[] = {
+        {{}, "-1", 1, true, false},
+        {{}, "0", 1, false, true},
+        {{}, "1", 0, true, true},
+        {{"/barcode:1"}, "0", 0, true, true},
+        {{"/barcode:0"}, "1", 1, false, true},
+        {{"/barcode:5"}, "-1", 0, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(qPrintable(c.switches.join(' ') + " control " + c.control));
+        commandLine(c.switches);
+        configure("barcode_control", c.control);
+        station.setRegistry("bForceBarcode", c.registry);
+        station.clearBoxes();
+        open();
+        EXPECT_EQ(force()->isChecked(), c.checked);
+        EXPECT_EQ(force()->isEnabled(), !c.locked);
+        // Barcodes come from the operator only without the switch: otherwise the field never
+        // shows and a start that needs barcodes is refused.
+        EXPECT_EQ(field()->isVisible(), c.checked && c.switches.isEmpty());
+        if (c.checked && !c.switches.isEmpty()) {
+            w->on_mp_btnstart_clicked();
+            ASSERT_EQ(station.boxes().size(), 1);
+            EXPECT_EQ(station.boxes()[0].text, QStringLiteral("Please Rescan to input Barcode."));
+        }
+        if (!c.checked) {
+            w->on_mp_btnstart_clicked();
+            EXPECT_TRUE(ProgramInfo.Thread_Running.load());
+            ASSERT_TRUE(StationFixture::waitFor([] { return !ProgramInfo.Thread_Running.load(); }, 60000));
+            EXPECT_EQ(force()->isEnabled(), !c.locked);
+            bench({"reset"});
+        }
+        station.closeWindow();
+    }
+}
+
+}  // namespace
