@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <functional>
 
@@ -76,11 +77,12 @@ struct IdentityPlan {
 IdentityPlan PlanProductionInfo(PRODUCTIONCONFIG& record, const PRODUCTIONCONFIG& config, const DISKINFO& disk,
                                 const QString& barcode, QRandomGenerator& rng);
 
-// Records the next serial number of the range in the configuration file. Returns false (and
-// logs a line naming the file) when it could not be written: the number must not be handed out.
-// This is the one place a serial number is reserved.
-using SerialRecorder = std::function<bool(const QString& nextSerial)>;
-bool ReserveSerialNumber(const QString& configFile, const QString& nextSerial);
+// Reserves serial numbers of the range: numbers are the ones about to be handed out, in order,
+// and nextSerial the range's value after them, recorded in the configuration file. Returns false
+// (and logs a line naming the file) when it could not be written: none of the numbers may be
+// used. Every number the station hands out from a range passes through here first.
+using SerialRecorder = std::function<bool(const QStringList& numbers, const QString& nextSerial)>;
+bool ReserveSerialNumbers(const QString& configFile, const QStringList& numbers, const QString& nextSerial);
 
 // The whole identity step of one disk: plan, then record the range's next number through
 // recorder, then advance sn_begin in config. False when the disk must be left out.

@@ -268,7 +268,7 @@ IdentityPlan PlanProductionInfo(PRODUCTIONCONFIG& record, const PRODUCTIONCONFIG
     return plan;
 }
 
-bool ReserveSerialNumber(const QString& configFile, const QString& nextSerial)
+bool ReserveSerialNumbers(const QString& configFile, const QStringList&, const QString& nextSerial)
 {
     // The INI layer writes atomically and flushes before it returns: once this is true, a crash
     // at any later instant still finds the number recorded.
@@ -287,7 +287,7 @@ bool MakeProductionInfo(PRODUCTIONCONFIG& record, PRODUCTIONCONFIG& config, cons
         return false;
     }
     if (plan.advance) {
-        if (!recorder || !recorder(plan.nextSerial))
+        if (!recorder || !recorder({ConfigText(record.sn_begin)}, plan.nextSerial))
             return false;
         SetConfigText(config.sn_begin, plan.nextSerial);
     }

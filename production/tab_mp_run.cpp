@@ -228,6 +228,7 @@ void StartRun(MainWindow& w, State& s)
     const int state = ProgramInfo.Thread_State;
     std::array<bool, MaxPorts> leftOut{};
     std::array<bool, MaxPorts> numbered{};
+    QStringList numbers;
     QString next;
     if (NeedsIdentity(state)) {
         PRODUCTIONCONFIG range;
@@ -242,6 +243,7 @@ void StartRun(MainWindow& w, State& s)
                 LeaveOut(s, port, leftOut);
             } else if (plan.advance) {
                 numbered[port] = true;
+                numbers << ConfigText(s.ProductionInfoToDisk[port].sn_begin);
                 next = plan.nextSerial;
                 SetConfigText(range.sn_begin, next);
             }
@@ -257,7 +259,7 @@ void StartRun(MainWindow& w, State& s)
     MainWindow* window = &w;
     State* receiver = &s;
     s.Reserving = std::thread([=]() mutable {
-        const bool recorded = ReserveSerialNumber(file, next);
+        const bool recorded = ReserveSerialNumbers(file, numbers, next);
         QMetaObject::invokeMethod(receiver, [=]() mutable {
             if (receiver->Reserving.joinable())
                 receiver->Reserving.join();

@@ -444,7 +444,8 @@ TEST(Identity, AFailedRecordingLeavesTheRangeAndTheDiskOut)
     PRODUCTIONCONFIG record{};
     QStringList recorded;
     bool writable = true;
-    const SerialRecorder recorder = [&](const QString& next) {
+    const SerialRecorder recorder = [&](const QStringList& numbers, const QString& next) {
+        EXPECT_EQ(numbers.size(), 1);
         if (writable)
             recorded << next;
         return writable;
@@ -471,14 +472,14 @@ TEST(Identity, ReservationIsInTheFileOrRefusedWithALogLine)
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("[ProductionConfig]\r\nsn_begin = SN0001\r\nsn_end = SN0009\r\n");
     f.close();
-    EXPECT_TRUE(ReserveSerialNumber(file, QStringLiteral("SN0002")));
+    EXPECT_TRUE(ReserveSerialNumbers(file, {QStringLiteral("SN0001")}, QStringLiteral("SN0002")));
     EXPECT_EQ(Ini_ReadString(QStringLiteral("ProductionConfig"), QStringLiteral("sn_begin"), QString(), file),
               QStringLiteral("SN0002"));
     // A file the INI layer refuses to rewrite (a repeated key) keeps its text.
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write("[ProductionConfig]\r\nsn_begin = SN0001\r\nsn_begin = SN0001\r\n");
     f.close();
-    EXPECT_FALSE(ReserveSerialNumber(file, QStringLiteral("SN0002")));
+    EXPECT_FALSE(ReserveSerialNumbers(file, {QStringLiteral("SN0001")}, QStringLiteral("SN0002")));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), QByteArray("[ProductionConfig]\r\nsn_begin = SN0001\r\nsn_begin = SN0001\r\n"));
 }

@@ -42,7 +42,9 @@ TEST(SerialCrashChild, TakeNumbersUntilKilled)
     for (int i = 0; i < 5000; ++i) {
         PRODUCTIONCONFIG config = RangeOf(file);
         PRODUCTIONCONFIG record{};
-        const SerialRecorder recorder = [&file](const QString& next) { return ReserveSerialNumber(file, next); };
+        const SerialRecorder recorder = [&file](const QStringList& numbers, const QString& next) {
+            return ReserveSerialNumbers(file, numbers, next);
+        };
         ASSERT_TRUE(MakeProductionInfo(record, config, disk, QString(), recorder, *QRandomGenerator::system()));
         std::printf("SERIAL %s\n", ConfigText(record.sn_begin).toLatin1().constData());
         std::fflush(stdout);

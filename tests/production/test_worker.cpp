@@ -84,6 +84,42 @@ TEST_F(WorkerRun, OutsideCommandGetsTheDriveNameAsOneArgument)
     EXPECT_EQ(QString::fromUtf8(station.readFile("args.txt")), QStringLiteral("2|two words|%1|").arg(drive));
 }
 
+TEST(PortChannelTest, TextsInOrderThenTheResultWithItsNote)
+{
+    for (int round = 0; round < 200; ++round) {
+        PortChannel channel;
+        DISKINFO disk{};
+        disk.iDiskSizeGB = uint32_t(round);
+        PRODUCTIONCONFIG identity{};
+        std::thread worker([&] {
+            for (int i = 0; i < 20; ++i)
+                channel.publish(PortChannel::Status, QString::number(i));
+            channel.setResult(MPSTATUS::FW_FILE_LOST, QStringLiteral("note %1").arg(round), disk, identity);
+        });
+        QStringList texts;
+        while (channel.code() == MPSTATUS::RUNNING)
+            for (const PortChannel::Update& u : channel.takeUpdates())
+                texts << u.text;
+        // Whoever sees the code sees the note, the records and every text published before it.
+        EXPECT_EQ(channel.result().note, QStringLiteral("note %1").arg(round));
+        EXPECT_EQ(int(channel.result().disk.iDiskSizeGB), round);
+        for (const PortChannel::Update& u : channel.takeUpdates())
+            texts << u.text;
+        worker.join();
+        ASSERT_EQ(texts.size(), 20);
+        for (int i = 0; i < 20; ++i)
+            EXPECT_EQ(texts[i], QString::number(i));
+    }
+}
+
+TEST(PortChannelTest, OptionText)
+{
+    EXPECT_EQ(UiControl_MakeOption("SN1", "", ""), QStringLiteral("Serial No : SN1"));
+    EXPECT_EQ(UiControl_MakeOption("SN1", "Micron-B27B", ""), QStringLiteral("Serial No : SN1\nNand Type : Micron-B27B"));
+    EXPECT_EQ(UiControl_MakeOption("", "", "a.fw"), QStringLiteral("Serial No : \nFW : a.fw"));
+    EXPECT_EQ(UiControl_MakeOption("SN1", "YMTC", "a.fw"), QStringLiteral("Serial No : SN1\nNand Type : YMTC\nFW : a.fw"));
+}
+
 const int FT1 = STATE::DoRDT;
 const int FT2 = STATE::OpenCard;
 
