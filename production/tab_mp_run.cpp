@@ -331,6 +331,7 @@ void mp_btnstart_clicked(MainWindow& w)
             if (!Present(port) || !s->Barcode[port].isEmpty())
                 continue;
             if (ProgramInfo.AutoMode == 1) {
+                OutputLog(QStringLiteral("[TAB_Mp] Auto - [%1] no barcode, the cycle ends").arg(port));
                 WriteAutoStatus(QStringLiteral("END"));
             } else {
                 const bool fieldShown = w.widget<QLineEdit>("mp_lineEdit_Barcode")->isVisibleTo(&w);
@@ -354,12 +355,15 @@ void mp_btnstart_clicked(MainWindow& w)
             continue;
         s->UI_mp_option[port]->setTextFormat(Qt::PlainText);
         s->UI_mp_option[port]->setText(QStringLiteral("%1 not support [%2]").arg(GetFWBaseString(Disk(port)), selectedText));
+        PortLog(port, s->UI_mp_option[port]->text());
         refused = true;
     }
     if (refused) {
         // The outside controller would otherwise wait for the end of a cycle that never began.
-        if (ProgramInfo.AutoMode == 1)
+        if (ProgramInfo.AutoMode == 1) {
+            OutputLog(QStringLiteral("[TAB_Mp] Auto - a disk's firmware does not suit the state, the cycle ends"));
             WriteAutoStatus(QStringLiteral("END"));
+        }
         return;
     }
 

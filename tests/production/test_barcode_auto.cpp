@@ -219,6 +219,7 @@ TEST_F(BarcodeAuto, CyclesThatEndWithoutARun)
     EXPECT_EQ(autoContents().status, QStringLiteral("END"));
     EXPECT_TRUE(autoContents().barcodes[0].isEmpty());
     EXPECT_EQ(label("mp_status_", 0)->text(), QString());
+    EXPECT_TRUE(debugLog().contains(QStringLiteral("[TAB_Mp] Auto - [1] no barcode, the cycle ends")));
     EXPECT_TRUE(station.boxes().isEmpty());
 
     // A state the disks' firmware does not support: END as well.
@@ -230,6 +231,8 @@ TEST_F(BarcodeAuto, CyclesThatEndWithoutARun)
     EXPECT_FALSE(ProgramInfo.Thread_Running.load());
     EXPECT_EQ(autoContents().status, QStringLiteral("END"));
     EXPECT_EQ(label("mp_option_", 0)->text(), QStringLiteral("Recovery Disk not support [FT3-Disk Clean]"));
+    EXPECT_TRUE(debugLog().contains(QStringLiteral("[0] Recovery Disk not support [FT3-Disk Clean]")));
+    EXPECT_TRUE(debugLog().contains(QStringLiteral("[TAB_Mp] Auto - a disk's firmware does not suit the state, the cycle ends")));
     states->setCurrentIndex(states->findData(STATE::Auto));
 
     // No disk at all: the scan cannot start, the cycle ends at once.
