@@ -23,6 +23,7 @@
 #include "util/program_info.h"
 #include "util/tool.h"
 #include "views/dlg_flashmap_ctl.h"
+#include "views/result_data.h"
 #include "views/tab_views.h"
 
 namespace {
@@ -68,6 +69,10 @@ void MainWindow::Startup()
     }
     widget<QLabel>("main_labelWO")->installEventFilter(this);
     QMetaObject::connectSlotsByName(this);
+    configTab_.find(this);
+    mpTab_.find(this);
+    diskInfoTab_.find(this);
+    resultTab_.find(this);
 
     // An ordinary top-level window.
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
@@ -172,6 +177,61 @@ dlg_wait* MainWindow::CreateWaitDialog(const QString& message)
     return waitdlg;
 }
 
+int MainWindow::runScanDisk(const QString& message)
+{
+    dlg_wait* dlg = CreateWaitDialog(message);
+    dlg->waitScanDisk(*this);
+    return dlg->exec();
+}
+
+bool MainWindow::waitDialogOpen()
+{
+    return waitdlg && waitdlg->isVisible();
+}
+
+int MainWindow::runDiskResult(const QString& message, int port)
+{
+    dlg_wait* dlg = CreateWaitDialog(message);
+    dlg->waitDiskResult(*this, port);
+    return dlg->exec();
+}
+
+void MainWindow::askLogin()
+{
+    dlg_passwd login(this);
+    login.exec();
+}
+
+void MainWindow::tabsChanged()
+{
+    auto* wo = widget<QLabel>("main_labelWO");
+    auto* tabs = widget<QTabWidget>("tabWidget");
+    if (wo && tabs)
+        wo->resize(MainUi::WorkOrderLabelWidth(width(), tabs->count()), 16);
+}
+
+void MainWindow::configEdited()
+{
+    ProgramInfo.cfg_changed = true;
+}
+
+void MainWindow::configurationLoaded()
+{
+    SetConfigLoadGeneration(TAB_Config::LoadCount());
+    TAB_Mp::UiControl_UpdateDiskInfo(*this);
+}
+
+QString MainWindow::configurationFile()
+{
+    return TAB_Config::SelectedConfigFile(*this);
+}
+
+void MainWindow::selectConfiguration(int index)
+{
+    if (auto* cfg = widget<QComboBox>("cfg_comboconfig"))
+        cfg->setCurrentIndex(index);
+}
+
 void MainWindow::UpdateLayout()
 {
     MainUi::Relayout(this, width(), height(), BarcodeIndex);
@@ -263,16 +323,6 @@ void MainWindow::on_cfg_btnnewcfg_clicked()
 void MainWindow::on_cfg_comboconfig_currentIndexChanged(int index)
 {
     TAB_Config::cfg_comboconfig_currentIndexChanged(*this, index);
-}
-
-void MainWindow::cfg_changindex(int)
-{
-    ProgramInfo.cfg_changed = true;
-}
-
-void MainWindow::cfg_changed(const QString&)
-{
-    ProgramInfo.cfg_changed = true;
 }
 
 void MainWindow::on_bin_combogroup_currentIndexChanged(int index)

@@ -10,7 +10,11 @@
 #include <functional>
 #include <optional>
 
+#include "config/config_host.h"
+#include "config/wait_jobs.h"
 #include "device/middleware_abi.h"
+#include "production/mp_host.h"
+#include "views/views_host.h"
 
 class dlg_wait;
 
@@ -20,7 +24,13 @@ struct TAB {
     enum : int { Tab_Mp = 0, Tab_Config = 1, Tab_DiskInfo = 2, Tab_RdtResult = 3 };
 };
 
-class MainWindow : public QMainWindow {
+// The window implements the host interfaces the tab controllers see (ConfigHost, MpHost,
+// ViewsHost) and runs their wait-dialog jobs (WaitJobRunner).
+class MainWindow : public QMainWindow,
+                   public ConfigHost,
+                   public MpHost,
+                   public ViewsHost,
+                   public WaitJobRunner {
     Q_OBJECT
 public:
     // Runs the start-up sequence: widget tree, administrator check, registry, device library,
@@ -54,6 +64,28 @@ public:
     // and runs it modally; the application timer closes it.
     dlg_wait* CreateWaitDialog(const QString& message);
 
+    // ---- the host interfaces ----
+    QWidget* hostWindow() override { return this; }
+    PRODUCTIONCONFIG& productConfig() override { return ProductConfig; }
+    ConfigTabWidgets& configTab() override { return configTab_; }
+    MpTabWidgets& mpTab() override { return mpTab_; }
+    DiskInfoTabWidgets& diskInfoTab() override { return diskInfoTab_; }
+    ResultTabWidgets& resultTab() override { return resultTab_; }
+    WaitJobRunner& waitJobs() override { return *this; }
+    void askLogin() override;
+    void tabsChanged() override;
+    void configEdited() override;
+    // Tells the views the new configuration-load count and refreshes the production panel.
+    void configurationLoaded() override;
+    void setBarcodePort(int port) override { BarcodeIndex = port; }
+    int barcodePort() override { return BarcodeIndex; }
+    bool waitDialogOpen() override;
+    // The configuration tab's list follows the production tab's.
+    void selectConfiguration(int index) override;
+    QString configurationFile() override;
+    int runScanDisk(const QString& message) override;
+    int runDiskResult(const QString& message, int port) override;
+
     // Selects a port (0 to 7) for the Disk Info and RDT Result tabs, or none (255).
     void MainWindow_SelectDisk(int selid);
     // Lays the widgets out again for the current window size.
@@ -81,8 +113,6 @@ public slots:
     void on_cfg_btndefault_clicked();
     void on_cfg_btnnewcfg_clicked();
     void on_cfg_comboconfig_currentIndexChanged(int index);
-    void cfg_changindex(int index);
-    void cfg_changed(const QString& text);
     void on_bin_combogroup_currentIndexChanged(int index);
     void on_result_btnexport_clicked();
     void on_result_btnrefresh_clicked();
@@ -113,6 +143,11 @@ private:
     void SaveSettings();
 
     std::optional<int> exitCode_;
+    // The tabs' widgets, looked up once after the widget tree is built.
+    ConfigTabWidgets configTab_;
+    MpTabWidgets mpTab_;
+    DiskInfoTabWidgets diskInfoTab_;
+    ResultTabWidgets resultTab_;
 };
 
 // ---- rules of the window, as plain functions ----

@@ -21,6 +21,7 @@
 #include "device/middle_io.h"
 #include "production/auto_file.h"
 #include "production/tab_mp.h"
+#include "device/port_guard.h"
 #include "util/msgbox.h"
 #include "util/program_info.h"
 #include "util/tool.h"
@@ -150,8 +151,12 @@ void MainWindow::AppRunTimer_Tick()
         // A wait-dialog job may be rewriting the disk list and talking to the same ports: the
         // keep-alive waits for a tick without one.
         const bool busy = ProgramInfo.Thread_Running || (waitdlg && waitdlg->jobRunning());
-        for (int port : KeepAlivePorts(ProgramInfo.iAppRunSec, busy, ProgramInfo.DiskList))
-            midPowerKeep(port, Utf16Field(ProgramInfo.DiskList.DiskInfo[port].PhysicalDrvName));
+        for (int port : KeepAlivePorts(ProgramInfo.iAppRunSec, busy, ProgramInfo.DiskList)) {
+            // A job given up may still be talking to the port: it keeps the port to itself.
+            const PortGuard guard = PortGuard::claim(port);
+            if (guard.owns())
+                midPowerKeep(port, Utf16Field(ProgramInfo.DiskList.DiskInfo[port].PhysicalDrvName));
+        }
     } catch (...) {
         // A failing tick ends that tick only.
     }

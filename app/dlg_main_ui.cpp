@@ -21,18 +21,6 @@
 #include "util/program_info.h"
 #include "util/tool.h"
 
-// Outside any namespace: the resource initialiser is a global function.
-static void RegisterBuiltinImages()
-{
-    Q_INIT_RESOURCE(zentrova);
-}
-
-void InitBuiltinImages()
-{
-    static const bool done = (RegisterBuiltinImages(), true);
-    (void)done;
-}
-
 namespace {
 
 QIcon Image(const char* name)
@@ -590,13 +578,6 @@ void Relayout(QWidget* window, int w, int h, int barcodePort)
 }
 
 }  // namespace MainUi
-
-void LoadUI_ICON(QWidget* window)
-{
-    InitBuiltinImages();
-    window->setWindowIcon(QIcon(Quillet_Mode ? QStringLiteral(":/Resource/Logo_Lite.ico")
-                                             : QStringLiteral(":/Resource/Logo.ico")));
-}
 
 QString ReadLiteTheme()
 {

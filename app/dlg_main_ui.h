@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include "config/dialog_style.h"
+
 class QMainWindow;
 class QWidget;
 
@@ -30,12 +32,6 @@ int BarcodeFieldY(int panelAreaHeight, int port, int optionNoteHeight);
 
 }  // namespace MainUi
 
-// Registers the built-in images under ":/Resource/". The images live in a static library, so
-// they must be registered explicitly; safe to call repeatedly.
-void InitBuiltinImages();
-
-// Window icon: ":/Resource/Logo_Lite.ico" in the lite edition, otherwise ":/Resource/Logo.ico".
-void LoadUI_ICON(QWidget* window);
 // Lite edition only: replaces the window's style sheet by Resource/Style_White.qss (read in the
 // locale's encoding). In this build the built-in style stays.
 void LoadUI_QSS(QWidget* window);

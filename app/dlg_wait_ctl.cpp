@@ -11,6 +11,7 @@
 #include "app/dlg_main_ctl.h"
 #include "app/dlg_main_ui.h"
 #include "device/middle_io.h"
+#include "device/port_guard.h"
 #include "util/msgbox.h"
 #include "util/program_info.h"
 #include "util/tool.h"
@@ -28,10 +29,6 @@ namespace {
 uint64_t g_currentTicket = 0;
 std::atomic<int> g_limitMs{10 * 60 * 1000};
 
-// Jobs per port (disk results) and scans whose threads have not returned, abandoned ones included:
-// the library is never asked twice at once for one port, nor for two scans at once.
-std::atomic<int> g_portJobs[MaxPorts];
-std::atomic<int> g_scanJobs{0};
 
 QString DurationText(int ms)
 {
@@ -140,9 +137,7 @@ void dlg_wait::joinJob()
 
 bool dlg_wait::portJobRunning(int port)
 {
-    if (port >= 0 && port < MaxPorts)
-        return g_portJobs[port].load() > 0;
-    return g_scanJobs.load() > 0;
+    return PortGuard::busy(port);
 }
 
 void dlg_wait::setJobTimeLimit(int milliseconds)
@@ -155,7 +150,7 @@ int dlg_wait::jobTimeLimit()
     return g_limitMs.load();
 }
 
-void dlg_wait::startJob(const std::shared_ptr<Job>& job, std::function<void(Job&)> body)
+void dlg_wait::startJob(const std::shared_ptr<Job>& job, PortGuard guard, std::function<void(Job&)> body)
 {
     joinJob();  // one job per dialog; a second start waits for the first
     {
@@ -164,17 +159,11 @@ void dlg_wait::startJob(const std::shared_ptr<Job>& job, std::function<void(Job&
     }
     job_ = job;
     abandoned_ = false;
-    if (job->port >= 0 && job->port < MaxPorts)
-        ++g_portJobs[job->port];
-    else
-        ++g_scanJobs;
-    // The thread owns a reference of its own: a job given up outlives its dialog.
-    thread_ = std::thread([job, body = std::move(body)] {
+    // The thread owns a reference of its own: a job given up outlives its dialog. Its turn at the
+    // port ends when it returns, given up or not, so no later job joins a request still running.
+    thread_ = std::thread([job, body = std::move(body), guard = std::move(guard)]() mutable {
         body(*job);
-        if (job->port >= 0 && job->port < MaxPorts)
-            --g_portJobs[job->port];
-        else
-            --g_scanJobs;
+        guard.release();
         job->running = false;
     });
     limit_->start(jobTimeLimit());
@@ -186,10 +175,11 @@ void dlg_wait::waitScanDisk(MainWindow&)
     job->list.reset(new DISKLIST{});
     job->publish = [list = job->list.get()] { std::memcpy(&ProgramInfo.DiskList, list, sizeof(DISKLIST)); };
     job->discard = [] { std::memset(&ProgramInfo.DiskList, 0, sizeof(DISKLIST)); };
-    const bool busy = g_scanJobs.load() > 0;
+    PortGuard guard = PortGuard::claim(PortGuard::Scan);
+    const bool busy = !guard.owns();
     const int project = ProgramInfo.ProjectCode;
     const int fixPort = ProgramInfo.iFixPort;
-    startJob(job, [busy, project, fixPort](Job& j) {
+    startJob(job, std::move(guard), [busy, project, fixPort](Job& j) {
         if (busy)
             OutputLog(QStringLiteral("[TAB_Mp] Scan skipped: an earlier scan has not returned"));
         else
@@ -276,10 +266,11 @@ void dlg_wait::waitDiskResult(MainWindow&, int port)
         kind = disk.ArventixDisk;
         socId = disk.SocID;
     }
-    const bool busy = port >= 0 && port < MaxPorts && g_portJobs[port].load() > 0;
+    PortGuard guard = PortGuard::claim(port);
+    const bool busy = port >= 0 && port < MaxPorts && !guard.owns();
     const int project = ProgramInfo.ProjectCode;
     const QString base = base_;
-    startJob(job, [port, name, kind, socId, project, base, busy](Job& j) {
+    startJob(job, std::move(guard), [port, name, kind, socId, project, base, busy](Job& j) {
         ReadDiskResult(j, *j.result, port, name, kind, socId, project, base, busy);
         j.finish();
     });

@@ -22,6 +22,8 @@
 #include <memory>
 #include <thread>
 
+#include "device/port_guard.h"
+
 class QLabel;
 class QTimer;
 class MainWindow;
@@ -78,7 +80,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    void startJob(const std::shared_ptr<Job>& job, std::function<void(Job&)> body);
+    void startJob(const std::shared_ptr<Job>& job, PortGuard guard, std::function<void(Job&)> body);
     void jobTimedOut();
 
     QLabel* logo_ = nullptr;

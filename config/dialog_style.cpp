@@ -1,5 +1,22 @@
 #include "config/dialog_style.h"
 
+#include <QIcon>
+#include <QWidget>
+
+#include "util/program_info.h"
+
+// Outside any namespace: the resource initialiser is a global function.
+static void RegisterBuiltinImages()
+{
+    Q_INIT_RESOURCE(zentrova);
+}
+
+void InitBuiltinImages()
+{
+    static const bool done = (RegisterBuiltinImages(), true);
+    (void)done;
+}
+
 QString DialogStyleSheet(bool whiteBackground, const QString& extraRules)
 {
     QString sheet = QStringLiteral("* { font: 12px \"Microsoft JhengHei\"; color: rgb(50, 50, 50); }\n");
@@ -13,4 +30,11 @@ QString DialogStyleSheet(bool whiteBackground, const QString& extraRules)
     sheet += extraRules;
     sheet += QStringLiteral("QMessageBox QPushButton { width: 90px; height: 26px; }\n");
     return sheet;
+}
+
+void LoadUI_ICON(QWidget* window)
+{
+    InitBuiltinImages();
+    window->setWindowIcon(QIcon(Quillet_Mode ? QStringLiteral(":/Resource/Logo_Lite.ico")
+                                             : QStringLiteral(":/Resource/Logo.ico")));
 }

@@ -10,7 +10,6 @@
 #include <QRegExpValidator>
 #include <QRegularExpression>
 
-#include "app/dlg_main_ui.h"
 #include "config/config_file.h"
 #include "config/config_layout.h"
 #include "config/dialog_style.h"

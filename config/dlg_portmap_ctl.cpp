@@ -9,7 +9,6 @@
 #include <cstring>
 #include <memory>
 
-#include "app/dlg_main_ui.h"
 #include "config/dialog_style.h"
 #include "device/middle_io.h"
 #include "util/msgbox.h"

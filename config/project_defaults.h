@@ -6,7 +6,7 @@
 
 #include "util/program_info.h"
 
-class MainWindow;
+class ConfigHost;
 struct CONFIGITEM;
 
 // Rewrites the project-dependent columns of CONFIGLAYOUT for a project code (any code that is not a
@@ -23,4 +23,4 @@ inline bool IsItemShown(int index)
 QString ItemShow(const CONFIGITEM& item, int project, int userLevel, bool quillet = Quillet_Mode);
 
 // Shows or hides the project-specific pages and widgets of the disk information and RDT result tabs.
-void ProjectUI_HideShow(MainWindow& w, int project, bool quillet = Quillet_Mode);
+void ProjectUI_HideShow(ConfigHost& w, int project, bool quillet = Quillet_Mode);

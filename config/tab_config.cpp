@@ -18,9 +18,7 @@
 #include <cstring>
 #include <functional>
 
-#include "app/dlg_main_ctl.h"
-#include "app/dlg_main_ui.h"
-#include "app/dlg_passwd_ctl.h"
+#include "config/config_host.h"
 #include "config/config_file.h"
 #include "config/config_layout.h"
 #include "config/config_rules.h"
@@ -28,10 +26,8 @@
 #include "config/project_defaults.h"
 #include "config/tab_config_editor.h"
 #include "config/tab_config_pages.h"
-#include "config/window_widgets.h"
 #include "device/middle_io.h"
 #include "device/middle_struct.h"
-#include "production/tab_mp.h"
 #include "util/msgbox.h"
 #include "util/platform.h"
 #include "util/program_info.h"
@@ -83,9 +79,9 @@ int DecOr(const QString& text, int fallback)
     return ParseConfigInt(text, &v) ? v : fallback;
 }
 
-QTableWidget* Table(MainWindow& w)
+QTableWidget* Table(ConfigHost& w)
 {
-    return ConfigUi::Widget<QTableWidget>(w, "cfg_tablewidget");
+    return w.configTab().table;
 }
 
 // Row r of the editor is the r-th shown item: calls act(row, item) for every shown item that has
@@ -103,17 +99,17 @@ void ForEachShownRow(QTableWidget* table, const std::function<void(int, int)>& a
 }
 
 // The save-as question, replaceable by tests.
-std::function<QString(MainWindow&, const QString&)>& SaveAsAsker()
+std::function<QString(ConfigHost&, const QString&)>& SaveAsAsker()
 {
-    static std::function<QString(MainWindow&, const QString&)> asker;
+    static std::function<QString(ConfigHost&, const QString&)> asker;
     return asker;
 }
 
-QString AskSaveAsName(MainWindow& w, const QString& proposed)
+QString AskSaveAsName(ConfigHost& w, const QString& proposed)
 {
     if (SaveAsAsker())
         return SaveAsAsker()(w, proposed);
-    QFileDialog dialog(&w, QStringLiteral("Save As Config"), proposed, QStringLiteral("Config files (*.ini)"));
+    QFileDialog dialog(w.hostWindow(), QStringLiteral("Save As Config"), proposed, QStringLiteral("Config files (*.ini)"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(QStringLiteral("ini"));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
@@ -123,7 +119,7 @@ QString AskSaveAsName(MainWindow& w, const QString& proposed)
 
 }  // namespace
 
-void TAB_Config_SetSaveAsAsker(std::function<QString(MainWindow&, const QString&)> asker)
+void TAB_Config_SetSaveAsAsker(std::function<QString(ConfigHost&, const QString&)> asker)
 {
     SaveAsAsker() = std::move(asker);
 }
@@ -139,31 +135,30 @@ int LoadCount()
     return g_loadCount;
 }
 
-QString SelectedConfigFile(MainWindow& w)
+QString SelectedConfigFile(ConfigHost& w)
 {
-    auto* combo = ConfigUi::Widget<QComboBox>(w, "cfg_comboconfig");
+    auto* combo = w.configTab().files;
     if (!combo || combo->count() == 0 || combo->currentText().isEmpty())
         return QString();
     return Getfullpath(QString(), combo->currentText());
 }
 
-bool Init(MainWindow& w)
+bool Init(ConfigHost& w)
 {
-    if (auto* pages = ConfigUi::Widget<QTabWidget>(w, "tabWidget_ProductConfig"))
+    if (auto* pages = w.configTab().pages)
         pages->setCurrentIndex(0);
     ListIni(w);
-    if (ConfigUi::Widget<QComboBox>(w, "cfg_comboconfig")->count() > 0)
+    if (w.configTab().files->count() > 0)
         return true;
 
     if (!AboveOperator()) {
-        dlg_passwd login(&w);
-        login.exec();
+        w.askLogin();
     }
     if (!AboveOperator()) {
         OutputLog(QStringLiteral("[TAB_Config] No configuration and no login: exit"));
         return false;
     }
-    dlg_newcfg create(&w);
+    dlg_newcfg create(w.hostWindow());
     if (create.exec() != QDialog::Accepted) {
         OutputLog(QStringLiteral("[TAB_Config] No configuration created: exit"));
         return false;
@@ -172,10 +167,10 @@ bool Init(MainWindow& w)
     return true;
 }
 
-void ListIni(MainWindow& w)
+void ListIni(ConfigHost& w)
 {
-    auto* mpList = ConfigUi::Widget<QComboBox>(w, "mp_comboconfig");
-    auto* cfgList = ConfigUi::Widget<QComboBox>(w, "cfg_comboconfig");
+    auto* mpList = w.configTab().mpFiles;
+    auto* cfgList = w.configTab().files;
     mpList->clear();
     cfgList->clear();
 
@@ -205,7 +200,7 @@ void ListIni(MainWindow& w)
             continue;
         const QString fwPath = Getfullpath(fw, QString());
         if (fw.isEmpty() || !QFileInfo(fwPath).isDir()) {
-            MsgBox::warning(&w, QString::asprintf(" %s fw_folder\n not exist: %s", qPrintable(name), qPrintable(fw)));
+            MsgBox::warning(w.hostWindow(), QString::asprintf(" %s fw_folder\n not exist: %s", qPrintable(name), qPrintable(fw)));
             continue;
         }
         mpList->addItem(name, name.toLower());
@@ -213,14 +208,14 @@ void ListIni(MainWindow& w)
     }
 }
 
-void LoadConfig(MainWindow& w)
+void LoadConfig(ConfigHost& w)
 {
     if (CONFIGLAYOUT.size() != ConfigFieldCount) {
         std::fputs("ProductConfig Data Struct Miss\n", stdout);
         std::fflush(stdout);
         return;
     }
-    auto* cfgList = ConfigUi::Widget<QComboBox>(w, "cfg_comboconfig");
+    auto* cfgList = w.configTab().files;
     if (!cfgList || cfgList->count() == 0 || cfgList->currentText().isEmpty())
         return;
     const QString name = cfgList->currentText();
@@ -272,7 +267,7 @@ void LoadConfig(MainWindow& w)
         ConfigEditor::PrepareTable(table, IsAdministrator());
     }
 
-    std::memset(&w.ProductConfig, 0, sizeof(w.ProductConfig));
+    std::memset(&w.productConfig(), 0, sizeof(w.productConfig()));
     int row = 0;
     QString lastGroup;
     for (int i = 0; i < ConfigItemCount; ++i) {
@@ -284,7 +279,7 @@ void LoadConfig(MainWindow& w)
                            : ConfigEditor::SetRow(table, row, i, text);
             ++row;
         }
-        ConfigField_Load(w.ProductConfig, i, text, name);
+        ConfigField_Load(w.productConfig(), i, text, name);
     }
     table->setRowCount(row);
     if (rebuild)
@@ -295,11 +290,11 @@ void LoadConfig(MainWindow& w)
     LoadConfig_Finished(w);
     TAB_Config_BinLevel::LoadBinLevel(w);
     TAB_Config_QCSet::LoadConfig(w);
-    midLoadConfigToDLL(w.ProductConfig);
+    midLoadConfigToDLL(w.productConfig());
     ProgramInfo.cfg_changed = false;
 }
 
-QVector<QString> EditorValues(MainWindow& w)
+QVector<QString> EditorValues(ConfigHost& w)
 {
     QVector<QString> values(ConfigItemCount);
     QTableWidget* table = Table(w);
@@ -307,7 +302,7 @@ QVector<QString> EditorValues(MainWindow& w)
     return values;
 }
 
-bool SaveConfig(MainWindow& w, const QString& filePath)
+bool SaveConfig(ConfigHost& w, const QString& filePath)
 {
     QTableWidget* table = Table(w);
     IniBatch batch(filePath);
@@ -319,16 +314,16 @@ bool SaveConfig(MainWindow& w, const QString& filePath)
         if (IsItemShown(i) && row < table->rowCount()) {
             // A list showing no option (a hand-edited value that neither it nor the default
             // matches) keeps the loaded value rather than writing an empty one.
-            const QString text = ConfigEditor::RowUnset(table, row) ? ConfigField_ToText(w.ProductConfig, i)
+            const QString text = ConfigEditor::RowUnset(table, row) ? ConfigField_ToText(w.productConfig(), i)
                                                                     : ConfigEditor::RowValue(table, row);
-            ConfigField_FromText(w.ProductConfig, i, text);
+            ConfigField_FromText(w.productConfig(), i, text);
             // Only this item's own visibility changes: later rows keep the mapping of the build.
             CONFIGLAYOUT[i].VISIBLE = ConfigEditor::RowVisible(table, row);
             batch.set(SecProduction, key, text);
             batch.set(SecVisible, key, CONFIGLAYOUT[i].VISIBLE.toLower());
             ++row;
         } else {
-            batch.set(SecProduction, key, ConfigField_ToText(w.ProductConfig, i));
+            batch.set(SecProduction, key, ConfigField_ToText(w.productConfig(), i));
             batch.set(SecVisible, key, QStringLiteral("hide"));
         }
     }
@@ -336,24 +331,24 @@ bool SaveConfig(MainWindow& w, const QString& filePath)
     TAB_Config_QCSet::SaveConfig(w, batch);
     if (!batch.commit()) {
         // The edits stay in the editor, so the user can save again (or elsewhere) once the file is fixed.
-        MsgBox::warning(&w, QStringLiteral("Save Config fail:\n%1").arg(QDir::toNativeSeparators(filePath)));
+        MsgBox::warning(w.hostWindow(), QStringLiteral("Save Config fail:\n%1").arg(QDir::toNativeSeparators(filePath)));
         return false;
     }
     LoadConfig(w);
     return true;
 }
 
-bool CheckLimit(MainWindow& w)
+bool CheckLimit(ConfigHost& w)
 {
     const QString message = CheckConfigValues(EditorValues(w));
     if (!message.isEmpty()) {
-        MsgBox::warning(&w, message);
+        MsgBox::warning(w.hostWindow(), message);
         return false;
     }
     return TAB_Config_BinLevel::CheckLimit(w);
 }
 
-void cfg_btndefault_clicked(MainWindow& w)
+void cfg_btndefault_clicked(ConfigHost& w)
 {
     QTableWidget* table = Table(w);
     const bool administrator = IsAdministrator();
@@ -362,12 +357,12 @@ void cfg_btndefault_clicked(MainWindow& w)
     TAB_Config_BinLevel::DefaultConfig(w);
 }
 
-void LoadConfig_Finished(MainWindow& w)
+void LoadConfig_Finished(ConfigHost& w)
 {
-    const PRODUCTIONCONFIG& cfg = w.ProductConfig;
+    const PRODUCTIONCONFIG& cfg = w.productConfig();
 
     // Production states the configuration offers.
-    if (auto* states = ConfigUi::Widget<QComboBox>(w, "mp_combostate")) {
+    if (auto* states = w.configTab().mpStates) {
         const QVariant remembered = states->currentData();
         states->clear();
         for (const auto& e : ProductionStateEntries(cfg.op_fix_production))
@@ -377,7 +372,7 @@ void LoadConfig_Finished(MainWindow& w)
     }
 
     // QC and bin-level pages follow their states.
-    if (auto* pages = ConfigUi::Widget<QTabWidget>(w, "tabWidget_ProductConfig")) {
+    if (auto* pages = w.configTab().pages) {
         auto place = [pages](QWidget* page, bool wanted, int position, const QString& title) {
             if (!page)
                 return;
@@ -387,21 +382,21 @@ void LoadConfig_Finished(MainWindow& w)
             else if (!wanted && at >= 0)
                 pages->removeTab(at);
         };
-        place(ConfigUi::Widget<QWidget>(w, "tab_productconfig_qcset"), cfg.op_fix_production & STATE::QCCheck, 1,
+        place(w.configTab().qcPage, cfg.op_fix_production & STATE::QCCheck, 1,
               QStringLiteral("QC Setting"));
-        place(ConfigUi::Widget<QWidget>(w, "tab_productconfig_binlevel"), cfg.op_fix_production & STATE::BinLevel, 2,
+        place(w.configTab().binPage, cfg.op_fix_production & STATE::BinLevel, 2,
               QStringLiteral("Bin Level Setting"));
     }
 
     // User level: the login button and the configuration tab.
     const bool above = AboveOperator();
-    if (auto* admin = ConfigUi::Widget<QPushButton>(w, "btnadmin"))
+    if (auto* admin = w.configTab().admin)
         admin->setText(ProgramInfo.iUserLevel == USER::Administrator ? QStringLiteral("Administrator")
                        : ProgramInfo.iUserLevel == USER::Engineer    ? QStringLiteral("Engineer")
                                                                      : QStringLiteral("Operator"));
-    auto* tabs = ConfigUi::Widget<QTabWidget>(w, "tabWidget");
+    auto* tabs = w.configTab().tabs;
     if (tabs) {
-        QWidget* configTab = ConfigUi::Widget<QWidget>(w, "tab_config");
+        QWidget* configTab = w.configTab().configPage;
         if (configTab) {
             if (above && tabs->indexOf(configTab) < 0)
                 tabs->insertTab(1, configTab, QIcon(QStringLiteral(":/Resource/fn_set.png")), QStringLiteral("Config Set"));
@@ -409,7 +404,7 @@ void LoadConfig_Finished(MainWindow& w)
                 tabs->removeTab(1);
         }
         if (Quillet_Mode) {
-            if (QWidget* result = ConfigUi::Widget<QWidget>(w, "tab_result")) {
+            if (QWidget* result = w.configTab().resultPage) {
                 const int at = tabs->indexOf(result);
                 if (at >= 0)
                     tabs->removeTab(at);
@@ -417,14 +412,14 @@ void LoadConfig_Finished(MainWindow& w)
         }
     }
 
-    auto* wo = ConfigUi::Widget<QLabel>(w, "main_labelWO");
+    auto* wo = w.configTab().workOrder;
     if (wo && tabs)
-        wo->resize(MainUi::WorkOrderLabelWidth(w.width(), tabs->count()), 16);
+        w.tabsChanged();
 
-    if (auto* killfw = ConfigUi::Widget<QWidget>(w, "mp_btnkillfw"))
+    if (auto* killfw = w.configTab().killFw)
         killfw->setVisible(!Quillet_Mode && (above || cfg.op_support_killfw != 0));
 
-    w.setWindowTitle(QLatin1String(Project_Title) + QLatin1Char(' ') + ConfigText(cfg.titlebar_string));
+    w.hostWindow()->setWindowTitle(QLatin1String(Project_Title) + QLatin1Char(' ') + ConfigText(cfg.titlebar_string));
 
     const QString font = cfg.display_font_size == 0 ? QStringLiteral("font:12px \"Microsoft JhengHei\";")
                                                     : QStringLiteral("font:12px \"Arial Black\";");
@@ -435,7 +430,7 @@ void LoadConfig_Finished(MainWindow& w)
     }
 
     if (ProgramInfo.AutoMode_BarcodeState == -1) {
-        if (auto* force = ConfigUi::Widget<QCheckBox>(w, "mp_checkBox_ForceBarcode")) {
+        if (auto* force = w.configTab().forceBarcode) {
             if (cfg.barcode_control != -1) {
                 force->setChecked(cfg.barcode_control != 0);
                 force->setEnabled(false);
@@ -445,52 +440,48 @@ void LoadConfig_Finished(MainWindow& w)
             }
         }
     }
-    TAB_Mp::UiControl_UpdateDiskInfo(w);
+    w.configurationLoaded();
 
     const QString panel = font + QStringLiteral(" color: rgb(50, 50, 50);");
-    for (int port = 0; port < MaxPorts; ++port) {
-        for (const char* prefix : {"mp_diskinfo_title_", "mp_diskinfo_", "mp_option_"}) {
-            if (auto* label = ConfigUi::Widget<QWidget>(w, qPrintable(QLatin1String(prefix) + QString::number(port))))
-                label->setStyleSheet(panel);
-        }
-    }
+    for (QWidget* label : w.configTab().panelTexts)
+        label->setStyleSheet(panel);
 }
 
-void cfg_btnsave_clicked(MainWindow& w)
+void cfg_btnsave_clicked(ConfigHost& w)
 {
     if (!CheckLimit(w))
         return;
     if (SaveConfig(w, SelectedConfigFile(w)))
-        MsgBox::information(&w, QStringLiteral("Save Config finish"));
+        MsgBox::information(w.hostWindow(), QStringLiteral("Save Config finish"));
 }
 
-void cfg_btnsaveas_clicked(MainWindow& w)
+void cfg_btnsaveas_clicked(ConfigHost& w)
 {
     if (!CheckLimit(w))
         return;
-    auto* cfgList = ConfigUi::Widget<QComboBox>(w, "cfg_comboconfig");
+    auto* cfgList = w.configTab().files;
     const QString proposed = Getfullpath(QString(), QStringLiteral("as_") + cfgList->currentText());
     const QString target = AskSaveAsName(w, proposed);
     if (target.isEmpty())
         return;
     if (!SaveConfig(w, target))
         return;
-    MsgBox::information(&w, QStringLiteral("Save Config finish"));
+    MsgBox::information(w.hostWindow(), QStringLiteral("Save Config finish"));
     Init(w);
 }
 
-void cfg_btnnewcfg_clicked(MainWindow& w)
+void cfg_btnnewcfg_clicked(ConfigHost& w)
 {
-    dlg_newcfg dialog(&w);
+    dlg_newcfg dialog(w.hostWindow());
     if (dialog.exec() == QDialog::Accepted)
         Init(w);
 }
 
-void cfg_comboconfig_currentIndexChanged(MainWindow& w, int index)
+void cfg_comboconfig_currentIndexChanged(ConfigHost& w, int index)
 {
     LoadConfig(w);
     // The two lists hold the same entries; an emptied list has nothing to hand over.
-    auto* mpList = ConfigUi::Widget<QComboBox>(w, "mp_comboconfig");
+    auto* mpList = w.configTab().mpFiles;
     if (mpList && index >= 0 && index < mpList->count())
         mpList->setCurrentIndex(index);
 }

@@ -6,12 +6,11 @@
 #include <QRegExpValidator>
 #include <QTableWidget>
 
-#include "app/dlg_main_ctl.h"
+#include "config/config_host.h"
 #include "config/config_file.h"
 #include "config/config_rules.h"
 #include "config/tab_config.h"
 #include "config/tab_config_pages.h"
-#include "config/window_widgets.h"
 #include "util/msgbox.h"
 #include "util/program_info.h"
 #include "util/tool.h"
@@ -27,9 +26,9 @@ QLineEdit* RowEdit(QTableWidget* table, int row)
     return qobject_cast<QLineEdit*>(table->cellWidget(row, 2));
 }
 
-int SelectedGroups(MainWindow& w)
+int SelectedGroups(ConfigHost& w)
 {
-    auto* groups = ConfigUi::Widget<QComboBox>(w, "bin_combogroup");
+    auto* groups = w.configTab().binGroups;
     return groups && groups->currentIndex() >= 0 ? groups->currentData().toInt() : 0;
 }
 
@@ -41,10 +40,10 @@ void ShowRows(QTableWidget* table, int groups)
 
 }  // namespace
 
-void LoadBinLevel(MainWindow& w)
+void LoadBinLevel(ConfigHost& w)
 {
-    auto* groups = ConfigUi::Widget<QComboBox>(w, "bin_combogroup");
-    auto* table = ConfigUi::Widget<QTableWidget>(w, "bin_tablewidget");
+    auto* groups = w.configTab().binGroups;
+    auto* table = w.configTab().binTable;
     const QSignalBlocker block(groups);
     groups->clear();
     table->clear();
@@ -91,15 +90,15 @@ void LoadBinLevel(MainWindow& w)
         edit->setObjectName(QStringLiteral("cfg_tmpeditbox"));
         edit->setAttribute(Qt::WA_InputMethodEnabled, false);
         edit->setValidator(new QRegExpValidator(QRegExp(QStringLiteral("[0-9]{5}")), edit));
-        QObject::connect(edit, &QLineEdit::textChanged, &w, &MainWindow::cfg_changed);
+        QObject::connect(edit, &QLineEdit::textChanged, w.hostWindow(), [&w] { w.configEdited(); });
         table->setCellWidget(r, 2, edit);
     }
     ShowRows(table, ProgramInfo.iBinGroup);
 }
 
-bool CheckLimit(MainWindow& w)
+bool CheckLimit(ConfigHost& w)
 {
-    auto* table = ConfigUi::Widget<QTableWidget>(w, "bin_tablewidget");
+    auto* table = w.configTab().binTable;
     const int groups = SelectedGroups(w);
     QStringList limits;
     for (int r = 0; r < groups && r < table->rowCount(); ++r)
@@ -107,13 +106,13 @@ bool CheckLimit(MainWindow& w)
     const QString message = CheckBinLimits(limits, groups);
     if (message.isEmpty())
         return true;
-    MsgBox::warning(&w, message);
+    MsgBox::warning(w.hostWindow(), message);
     return false;
 }
 
-void SaveBinLevel(MainWindow& w, IniBatch& batch)
+void SaveBinLevel(ConfigHost& w, IniBatch& batch)
 {
-    auto* table = ConfigUi::Widget<QTableWidget>(w, "bin_tablewidget");
+    auto* table = w.configTab().binTable;
     batch.delSection(SecBin);
     const int groups = SelectedGroups(w);
     if (groups <= 0)
@@ -124,17 +123,17 @@ void SaveBinLevel(MainWindow& w, IniBatch& batch)
         batch.set(SecBin, QString::asprintf("Bin%d", r + 1), RowEdit(table, r) ? RowEdit(table, r)->text() : QString());
 }
 
-void SaveBinLevel(MainWindow& w, const QString& filePath)
+void SaveBinLevel(ConfigHost& w, const QString& filePath)
 {
     IniBatch batch(filePath);
     SaveBinLevel(w, batch);
     batch.commit();
 }
 
-void DefaultConfig(MainWindow& w)
+void DefaultConfig(ConfigHost& w)
 {
-    auto* groups = ConfigUi::Widget<QComboBox>(w, "bin_combogroup");
-    auto* table = ConfigUi::Widget<QTableWidget>(w, "bin_tablewidget");
+    auto* groups = w.configTab().binGroups;
+    auto* table = w.configTab().binTable;
     const int index = groups->findData(DefaultBinGroups);
     if (index >= 0)
         groups->setCurrentIndex(index);
@@ -143,10 +142,10 @@ void DefaultConfig(MainWindow& w)
             edit->setText(QString::number(DefaultBinValue[r]));
 }
 
-void bin_combogroup_currentIndexChanged(MainWindow& w, int index)
+void bin_combogroup_currentIndexChanged(ConfigHost& w, int index)
 {
-    auto* groups = ConfigUi::Widget<QComboBox>(w, "bin_combogroup");
-    auto* table = ConfigUi::Widget<QTableWidget>(w, "bin_tablewidget");
+    auto* groups = w.configTab().binGroups;
+    auto* table = w.configTab().binTable;
     if (!groups || !table || index < 0)
         return;
     ShowRows(table, groups->itemData(index).toInt());

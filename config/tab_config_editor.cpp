@@ -8,7 +8,7 @@
 #include <QRegExpValidator>
 #include <QTableWidget>
 
-#include "app/dlg_main_ctl.h"
+#include "config/config_host.h"
 #include "config/config_layout.h"
 #include "config/middle_uiobj.h"
 #include "device/middle_struct.h"
@@ -72,7 +72,7 @@ void PrepareTable(QTableWidget* table, bool administrator)
     table->setColumnHidden(ColView, !administrator);
 }
 
-QString AddRow(MainWindow& w, QTableWidget* table, int row, int item, const QString& value, QString* lastGroup)
+QString AddRow(ConfigHost& w, QTableWidget* table, int row, int item, const QString& value, QString* lastGroup)
 {
     const CONFIGITEM& it = CONFIGLAYOUT[item];
     const bool text = ConfigField(item).isText;
@@ -97,34 +97,34 @@ QString AddRow(MainWindow& w, QTableWidget* table, int row, int item, const QStr
             box->setEnabled(false);
         } else {
             box->setObjectName(QStringLiteral("cfg_tmpcombobox"));
-            QObject::connect(box, QOverload<int>::of(&QComboBox::currentIndexChanged), &w, &MainWindow::cfg_changindex);
+            QObject::connect(box, QOverload<int>::of(&QComboBox::currentIndexChanged), w.hostWindow(), [&w] { w.configEdited(); });
         }
         editor = box;
     } else if (kind == QLatin1String("LineEdit")) {
         QLineEdit* edit = NewLineEdit(it.LIMIT, parent);
-        QObject::connect(edit, &QLineEdit::textChanged, &w, &MainWindow::cfg_changed);
+        QObject::connect(edit, &QLineEdit::textChanged, w.hostWindow(), [&w] { w.configEdited(); });
         editor = edit;
     } else if (kind == QLatin1String("CheckBox")) {
         auto* chk = new QCheckBox(parent);
         chk->setObjectName(QStringLiteral("cfg_tmpchkbox"));
-        QObject::connect(chk, &QCheckBox::stateChanged, &w, &MainWindow::cfg_changindex);
+        QObject::connect(chk, &QCheckBox::stateChanged, w.hostWindow(), [&w] { w.configEdited(); });
         editor = chk;
     } else if (kind == QLatin1String("FileList")) {
         auto* list = new QFWLIST(parent);
         list->setObjectName(QStringLiteral("cfg_tmpfilelist"));
-        QObject::connect(list, QOverload<int>::of(&QComboBox::currentIndexChanged), &w, &MainWindow::cfg_changindex);
+        QObject::connect(list, QOverload<int>::of(&QComboBox::currentIndexChanged), w.hostWindow(), [&w] { w.configEdited(); });
         editor = list;
     } else if (kind == QLatin1String("CombEdit")) {
         const CombEditLimit ce = SplitCombEditLimit(it.LIMIT);
         auto* box = new QCOMBOEDIT(ce.presets, ce.regex, parent);
         box->setObjectName(QStringLiteral("cfg_tmpcomboedit"));
-        QObject::connect(box, QOverload<int>::of(&QComboBox::currentIndexChanged), &w, &MainWindow::cfg_changindex);
-        QObject::connect(box, &QComboBox::editTextChanged, &w, &MainWindow::cfg_changed);
+        QObject::connect(box, QOverload<int>::of(&QComboBox::currentIndexChanged), w.hostWindow(), [&w] { w.configEdited(); });
+        QObject::connect(box, &QComboBox::editTextChanged, w.hostWindow(), [&w] { w.configEdited(); });
         editor = box;
     } else if (kind == QLatin1String("ComboChk")) {
         auto* box = new QCOMBOCHK(it.LIMIT, parent);
         box->setObjectName(QStringLiteral("cfg_tmpcombochk"));
-        QObject::connect(box, QOverload<int>::of(&QComboBox::currentIndexChanged), &w, &MainWindow::cfg_changindex);
+        QObject::connect(box, QOverload<int>::of(&QComboBox::currentIndexChanged), w.hostWindow(), [&w] { w.configEdited(); });
         editor = box;
     } else {
         // "FixLabel", and any editor kind this table does not know: show the value, keep it.
@@ -141,7 +141,7 @@ QString AddRow(MainWindow& w, QTableWidget* table, int row, int item, const QStr
     view->setObjectName(QStringLiteral("cfg_hideshow"));
     view->setEnabled(kind != QLatin1String("FixLabel"));
     view->resize(16, RowHeight);
-    QObject::connect(view, &QCheckBox::stateChanged, &w, &MainWindow::cfg_changindex);
+    QObject::connect(view, &QCheckBox::stateChanged, w.hostWindow(), [&w] { w.configEdited(); });
     table->setCellWidget(row, ColView, view);
     return SetRow(table, row, item, value);
 }

@@ -5,7 +5,7 @@
 #include <QString>
 #include <QVector>
 
-class MainWindow;
+class ConfigHost;
 class QTableWidget;
 
 namespace ConfigEditor {
@@ -17,7 +17,7 @@ void PrepareTable(QTableWidget* table, bool administrator);
 // Fills row with item's label, note, view check box and editor showing value. lastGroup is the
 // group of the previous shown row (updated). Returns the value the editor settled on, which for a
 // firmware file list is the file it selected.
-QString AddRow(MainWindow& w, QTableWidget* table, int row, int item, const QString& value, QString* lastGroup);
+QString AddRow(ConfigHost& w, QTableWidget* table, int row, int item, const QString& value, QString* lastGroup);
 // Gives an existing row's editor the value (and its view box the item's VISIBLE); returns the value
 // the editor settled on.
 QString SetRow(QTableWidget* table, int row, int item, const QString& value);

@@ -6,16 +6,16 @@
 #include <functional>
 
 class IniBatch;
-class MainWindow;
+class ConfigHost;
 
 namespace TAB_Config_BinLevel {
-void SaveBinLevel(MainWindow& w, IniBatch& batch);
+void SaveBinLevel(ConfigHost& w, IniBatch& batch);
 }
 
 namespace TAB_Config_QCSet {
-void SaveConfig(MainWindow& w, IniBatch& batch);
+void SaveConfig(ConfigHost& w, IniBatch& batch);
 }
 
 // Replaces the save-as file dialog: given the proposed path, returns the chosen path or "".
 // An empty function restores the dialog.
-void TAB_Config_SetSaveAsAsker(std::function<QString(MainWindow&, const QString&)> asker);
+void TAB_Config_SetSaveAsAsker(std::function<QString(ConfigHost&, const QString&)> asker);

@@ -1,27 +1,16 @@
 // The project-specific pages and widgets of the disk information and RDT result tabs.
 #include <QTabWidget>
 
-#include "app/dlg_main_ctl.h"
+#include "config/config_host.h"
 #include "config/project_defaults.h"
-#include "config/window_widgets.h"
 #include "device/middle_struct.h"
 
-namespace {
-
-void SetVisible(MainWindow& w, const char* name, bool visible)
+void ProjectUI_HideShow(ConfigHost& w, int project, bool quillet)
 {
-    if (QWidget* widget = ConfigUi::Widget<QWidget>(w, name))
-        widget->setVisible(visible);
-}
-
-}  // namespace
-
-void ProjectUI_HideShow(MainWindow& w, int project, bool quillet)
-{
-    auto* info = ConfigUi::Widget<QTabWidget>(w, "tabWidget_DiskInfo");
-    auto* result = ConfigUi::Widget<QTabWidget>(w, "tabWidget_Result");
-    QWidget* ddrInfo = ConfigUi::Widget<QWidget>(w, "tab_diskinfo_ddrinfo");
-    QWidget* ddrReport = ConfigUi::Widget<QWidget>(w, "tab_ddr_report");
+    auto* info = w.configTab().diskInfoPages;
+    auto* result = w.configTab().resultPages;
+    QWidget* ddrInfo = w.configTab().ddrInfoPage;
+    QWidget* ddrReport = w.configTab().ddrReportPage;
     if (!info || !result)
         return;
 
@@ -44,10 +33,8 @@ void ProjectUI_HideShow(MainWindow& w, int project, bool quillet)
         if (ddrReport && result->indexOf(ddrReport) < 0)
             result->insertTab(4, ddrReport, QStringLiteral("DDR Report"));
     }
-    SetVisible(w, "result_labelfailblockth", tamber);
-    SetVisible(w, "result_failblockth", tamber);
-    for (const char* ddr : {"result_overall_labelddrfail", "result_overall_ddrfail", "result_overall_labelddrresult",
-                            "result_overall_ddrresult"})
-        SetVisible(w, ddr, !tamber);
-    SetVisible(w, "diskinfo_tablestrength", tamber);
+    for (QWidget* widget : w.configTab().tamberOnly)
+        widget->setVisible(tamber);
+    for (QWidget* widget : w.configTab().ddrOnly)
+        widget->setVisible(!tamber);
 }

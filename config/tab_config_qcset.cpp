@@ -2,13 +2,12 @@
 #include <QHeaderView>
 #include <QTableWidget>
 
-#include "app/dlg_main_ctl.h"
+#include "config/config_host.h"
 #include "config/config_file.h"
 #include "config/config_rules.h"
 #include "config/middle_uiobj.h"
 #include "config/tab_config.h"
 #include "config/tab_config_pages.h"
-#include "config/window_widgets.h"
 #include "util/program_info.h"
 #include "util/tool.h"
 
@@ -25,9 +24,9 @@ QCOMBOEDIT* RowBox(QTableWidget* table, int row)
 
 }  // namespace
 
-void LoadConfig(MainWindow& w)
+void LoadConfig(ConfigHost& w)
 {
-    auto* table = ConfigUi::Widget<QTableWidget>(w, "dlg_qcsetting_table");
+    auto* table = w.configTab().qcTable;
     const int rows = QCSetting::ItemObj.size();
     // The rows never change: a table built once keeps its editors and only takes new values.
     bool built = table->rowCount() == rows && table->columnCount() == 3;
@@ -56,8 +55,8 @@ void LoadConfig(MainWindow& w)
                                                        : QStringLiteral("[Disable]:;[Follow Production Setting]:[Auto]"),
                                        item.LIMIT, table->viewport());
             box->setObjectName(QStringLiteral("cfg_tmpcomboedit"));
-            QObject::connect(box, QOverload<int>::of(&QComboBox::currentIndexChanged), &w, &MainWindow::cfg_changindex);
-            QObject::connect(box, &QComboBox::editTextChanged, &w, &MainWindow::cfg_changed);
+            QObject::connect(box, QOverload<int>::of(&QComboBox::currentIndexChanged), w.hostWindow(), [&w] { w.configEdited(); });
+            QObject::connect(box, &QComboBox::editTextChanged, w.hostWindow(), [&w] { w.configEdited(); });
             table->setCellWidget(r, 2, box);
         }
     }
@@ -86,24 +85,24 @@ void LoadConfig(MainWindow& w)
         missing.commit();
 }
 
-void SaveConfig(MainWindow& w, IniBatch& batch)
+void SaveConfig(ConfigHost& w, IniBatch& batch)
 {
-    auto* table = ConfigUi::Widget<QTableWidget>(w, "dlg_qcsetting_table");
+    auto* table = w.configTab().qcTable;
     for (int r = 0; r < QCSetting::ItemObj.size() && r < table->rowCount(); ++r)
         if (QCOMBOEDIT* box = RowBox(table, r))
             batch.set(SecQC, QCSetting::ItemObj[r].key, box->comboeditText().trimmed());
 }
 
-void SaveConfig(MainWindow& w, const QString& filePath)
+void SaveConfig(ConfigHost& w, const QString& filePath)
 {
     IniBatch batch(filePath);
     SaveConfig(w, batch);
     batch.commit();
 }
 
-void DefaultConfig(MainWindow& w)
+void DefaultConfig(ConfigHost& w)
 {
-    auto* table = ConfigUi::Widget<QTableWidget>(w, "dlg_qcsetting_table");
+    auto* table = w.configTab().qcTable;
     for (int r = 0; r < QCSetting::ItemObj.size() && r < table->rowCount(); ++r)
         if (QCOMBOEDIT* box = RowBox(table, r))
             box->setComboeditText(QCSetting::DefaultData(QCSetting::ItemObj[r]));

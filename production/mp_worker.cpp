@@ -45,10 +45,10 @@ private:
             setImage(path);
             if (!QFile::exists(path))
                 return fileLost(path);
-            int rc = WithPort(port_, [&] { return midUpdateFW(port_, drive(), path, commit, 0, 0, c_.identity); });
+            int rc = midUpdateFW(port_, drive(), path, commit, 0, 0, c_.identity);
             if (rc != MPSTATUS::SUCCESS)
                 return rc;
-            rc = WithPort(port_, [&] { return midGetDiskInfoByPortID(port_, c_.disk, 60); });
+            rc = midGetDiskInfoByPortID(port_, c_.disk, 60);
             if (rc != MPSTATUS::SUCCESS)
                 return rc;
             newDisk();
@@ -76,10 +76,7 @@ private:
             return MPSTATUS::CONFIG_OVERNANDSIZE;
         }
         if (c_.project == PROJECT::Corvin && ft2) {
-            const bool within = WithPort(port_, [&] {
-                return midCheckPlanBadTH(port_, c_.config.disk_size, c_.config.ftk_op, c_.disk.MpInfo, nand_);
-            });
-            if (!within)
+            if (!midCheckPlanBadTH(port_, c_.config.disk_size, c_.config.ftk_op, c_.disk.MpInfo, nand_))
                 return MPSTATUS::BADBLOCK_OVER_TH;
         }
         if (ft2 && c_.config.check_rdt_result == 1 && c_.disk.MpInfo.flags != 3)
@@ -88,9 +85,9 @@ private:
 
         if (startBase_ == FWBASE::FTK) {
             status(QStringLiteral("Data Clean"));
-            rc = WithPort(port_, [&] { return midDeletePartition(port_, drive()); });
+            rc = midDeletePartition(port_, drive());
             if (rc == MPSTATUS::SUCCESS)
-                rc = WithPort(port_, [&] { return midBrandNew(port_, drive(), c_.disk.ArventixDisk); });
+                rc = midBrandNew(port_, drive(), c_.disk.ArventixDisk);
             if (rc != MPSTATUS::SUCCESS) {
                 note_.clear();
                 return rc;
@@ -111,7 +108,7 @@ private:
             return fileLost(path);
         if (startBase_ == FWBASE::FTK || startBase_ == FWBASE::RDT)
             c_.identity.fwcommit_extradelay = 0;
-        rc = WithPort(port_, [&] { return midUpdateFW(port_, drive(), path, commit, powerOffOn, 0, c_.identity); });
+        rc = midUpdateFW(port_, drive(), path, commit, powerOffOn, 0, c_.identity);
         if (rc != MPSTATUS::SUCCESS)
             return rc;
         rc = readMpInfo();
@@ -133,15 +130,13 @@ private:
         }
 
         if (ft2 && startBase_ == FWBASE::FTK) {
-            WithPort(port_, [&] {
-                MPGROWNDEFECTLIST grown{};
-                midGetGrownDefect(port_, drive(), nullptr, grown);
-                return midCleanGrownDefect(port_, drive(), c_.disk.ArventixDisk, int(grown.Count));
-            });
+            MPGROWNDEFECTLIST grown{};
+            midGetGrownDefect(port_, drive(), nullptr, grown);
+            midCleanGrownDefect(port_, drive(), c_.disk.ArventixDisk, int(grown.Count));
         }
         if (ft2 && c_.identity.usb_power_reset == 1)
-            WithPort(port_, [&] { return midPowerCtrl(port_, drive(), POWER_CTRL::POWER_OFFON); });
-        rc = WithPort(port_, [&] { return midGetDiskInfoByPortID(port_, c_.disk, 30); });
+            midPowerCtrl(port_, drive(), POWER_CTRL::POWER_OFFON);
+        rc = midGetDiskInfoByPortID(port_, c_.disk, 30);
         if (rc != MPSTATUS::SUCCESS)
             return rc;
         newDisk();
@@ -151,7 +146,7 @@ private:
                 PortLog(port_, QStringLiteral("Power Off On still ROM code"));
                 return MPSTATUS::MID_COMMIT;
             }
-            rc = WithPort(port_, [&] { return midSmartClean(port_, drive()); });
+            rc = midSmartClean(port_, drive());
             if (rc != MPSTATUS::SUCCESS)
                 return rc;
             if (c_.identity.usb_power_reset == 1) {
@@ -183,7 +178,7 @@ private:
             PortLog(port_, QStringLiteral("Create Partition"));
             window(90, 95);
             status(QStringLiteral("Create Partition"));
-            rc = WithPort(port_, [&] { return midCreatePartition(port_, drive()); });
+            rc = midCreatePartition(port_, drive());
             if (rc != MPSTATUS::SUCCESS)
                 return rc;
         }
@@ -231,7 +226,7 @@ private:
 
     int readMpInfo()
     {
-        return WithPort(port_, [&] { return midGetMpInfo(port_, drive(), c_.project, c_.disk.MpInfo, nullptr); });
+        return midGetMpInfo(port_, drive(), c_.project, c_.disk.MpInfo, nullptr);
     }
 
     void window(int from, int to)

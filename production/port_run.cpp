@@ -1,5 +1,5 @@
 // The hand-over between a production worker and the window thread, and the pieces every worker
-// shares: option text, result, production information verdict, per-port call lock.
+// shares: option text, result, production information verdict.
 #include "production/port_run.h"
 
 #include "device/middle_struct.h"
@@ -76,10 +76,4 @@ int CheckMpInfoErrorFor(int port, const MIDMPINFO& info, int fwBase)
         return error;
     PortLog(port, QStringLiteral("CheckMpInfoError PASS - flag %1").arg(info.flags));
     return MpInfoVerdict(info, fwBase);
-}
-
-std::mutex& PortCallLock(int port)
-{
-    static std::mutex locks[MaxPorts + 1];
-    return locks[(port >= 0 && port < MaxPorts) ? port : MaxPorts];
 }

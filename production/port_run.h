@@ -84,12 +84,3 @@ int CheckMpInfoErrorFor(int port, const MIDMPINFO& info, int fwBase);
 
 // The main worker: FT1, FT2 and PreTest of one disk.
 void Thread_MpProcess(PortRunContext& context);
-
-// Runs fn while no other library call for the port runs.
-std::mutex& PortCallLock(int port);
-template <typename F>
-auto WithPort(int port, F&& fn)
-{
-    std::lock_guard<std::mutex> guard(PortCallLock(port));
-    return fn();
-}

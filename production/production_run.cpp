@@ -1,6 +1,9 @@
 // The threads of a production run.
 #include "production/production_run.h"
 
+#include "device/port_guard.h"
+#include "util/tool.h"
+
 ProductionRun::ProductionRun() = default;
 
 ProductionRun::~ProductionRun()
@@ -27,7 +30,17 @@ void ProductionRun::start(int port, Body body)
 {
     closing_ = false;
     PortRunContext* context = contexts_[port].get();
-    threads_[port] = std::thread([context, body = std::move(body)] { body(*context); });
+    threads_[port] = std::thread([context, body = std::move(body)] {
+        // The worker holds its port's turn from its first library call to its result; a port
+        // still held by a job that was given up is not called at all.
+        PortGuard guard = PortGuard::claim(context->port);
+        if (!guard.owns()) {
+            PortLog(context->port, QStringLiteral("Port busy: an earlier device job has not returned"));
+            Thread_SetResult(*context, MPSTATUS::MID_OPEN);
+            return;
+        }
+        body(*context);
+    });
 }
 
 void ProductionRun::join(bool closing)

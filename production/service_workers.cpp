@@ -1,7 +1,8 @@
 // The service workers: a disk back to its boot ROM (recovery run), disk clean (FT3), the OEM
 // identity rewritten, and the FTK firmware replaced while the disk keeps its identity. Each is a
 // straight sequence of steps on its port's context, like the main worker: no widgets, texts
-// through the port's channel, every library call under the port's lock, one result at the end.
+// through the port's channel, the port's turn held by the run from the first library call to the
+// result, one result at the end.
 #include <QFile>
 #include <QFileInfo>
 #include <chrono>
@@ -44,7 +45,7 @@ protected:
 
     int reread(int seconds)
     {
-        return WithPort(port_, [&] { return midGetDiskInfoByPortID(port_, c_.disk, seconds); });
+        return midGetDiskInfoByPortID(port_, c_.disk, seconds);
     }
 
     // "New Phy" and the refreshed disk's four lines; the size line as "---" when it is not to be
@@ -71,7 +72,7 @@ protected:
     int readDiskConfig(PRODUCTIONCONFIG& diskConfig)
     {
         std::memset(&diskConfig, 0, sizeof diskConfig);
-        const int rc = WithPort(port_, [&] { return midGetFWconfig(port_, drive(), c_.disk.ArventixDisk, diskConfig); });
+        const int rc = midGetFWconfig(port_, drive(), c_.disk.ArventixDisk, diskConfig);
         diskConfig.SocID = c_.config.SocID;
         return rc;
     }
@@ -108,7 +109,7 @@ public:
             // A Tamber FTK disk of this size returns to its boot ROM only through the programmer.
             PortLog(port_, QStringLiteral("0x7110 FTK Need Update Programmer before ToRecoveryMode"));
             status(QStringLiteral("To RecoveryMode"));
-            const int rc = WithPort(port_, [&] { return midToRecoveryMode(port_, drive(), 2); });
+            const int rc = midToRecoveryMode(port_, drive(), 2);
             if (rc != MPSTATUS::SUCCESS)
                 return end(rc);
             if (reread(60) != MPSTATUS::SUCCESS)
@@ -124,7 +125,7 @@ public:
 
         window(35, 90);
         status(QStringLiteral("To RecoveryMode"));
-        const int rc = WithPort(port_, [&] { return midToRecoveryMode(port_, drive(), 8); });
+        const int rc = midToRecoveryMode(port_, drive(), 8);
         if (rc != MPSTATUS::SUCCESS)
             return end(rc);
 
@@ -149,7 +150,7 @@ private:
     int download(const QString& path)
     {
         const int commit = GetCommit(c_.disk, true, c_.project);
-        return WithPort(port_, [&] { return midUpdateFW(port_, drive(), path, commit, 0, 0, c_.config); });
+        return midUpdateFW(port_, drive(), path, commit, 0, 0, c_.config);
     }
 };
 
@@ -164,26 +165,24 @@ public:
         OutputLog(QStringLiteral("[TAB_Mp] [%1] Thread_DiskCleanProcess Start").arg(port_));
         window(0, 50);
         status(QStringLiteral("Data Clean"));
-        int rc = WithPort(port_, [&] { return midDeletePartition(port_, drive()); });
+        int rc = midDeletePartition(port_, drive());
         if (rc == MPSTATUS::SUCCESS)
-            rc = WithPort(port_, [&] { return midBrandNew(port_, drive(), c_.disk.ArventixDisk); });
+            rc = midBrandNew(port_, drive(), c_.disk.ArventixDisk);
         if (rc != MPSTATUS::SUCCESS)
             return end(rc);
 
         window(50, 80);
         status(QStringLiteral("Smart Clean"));
-        rc = WithPort(port_, [&] { return midSmartClean(port_, drive()); });
+        rc = midSmartClean(port_, drive());
         if (rc != MPSTATUS::SUCCESS)
             return end(rc);
 
         window(80, 95);
         // Grown defects are cleaned as far as the disk lets; they never fail the clean.
         if (c_.disk.fw_base == FWBASE::FTK) {
-            WithPort(port_, [&] {
-                MPGROWNDEFECTLIST grown{};
-                midGetGrownDefect(port_, drive(), nullptr, grown);
-                return midCleanGrownDefect(port_, drive(), c_.disk.ArventixDisk, int(grown.Count));
-            });
+            MPGROWNDEFECTLIST grown{};
+            midGetGrownDefect(port_, drive(), nullptr, grown);
+            midCleanGrownDefect(port_, drive(), c_.disk.ArventixDisk, int(grown.Count));
         }
         end(MPSTATUS::SUCCESS);
     }
@@ -218,12 +217,9 @@ public:
             return end(MPSTATUS::CONFIG_OVERNANDSIZE);
         }
         const NANDINFO nand = GetNandInfo(c_.disk);
-        WithPort(port_, [&] { return midGetMpInfo(port_, drive(), c_.project, c_.disk.MpInfo, nullptr); });
+        midGetMpInfo(port_, drive(), c_.project, c_.disk.MpInfo, nullptr);
         if (c_.project == PROJECT::Corvin) {
-            const bool within = WithPort(port_, [&] {
-                return midCheckPlanBadTH(port_, c_.config.disk_size, c_.config.ftk_op, c_.disk.MpInfo, nand);
-            });
-            if (!within)
+            if (!midCheckPlanBadTH(port_, c_.config.disk_size, c_.config.ftk_op, c_.disk.MpInfo, nand))
                 return end(MPSTATUS::BADBLOCK_OVER_TH);
         }
 
@@ -237,7 +233,7 @@ public:
 
         window(30, 60);
         status(QStringLiteral("Set FW Config"));
-        rc = WithPort(port_, [&] { return midSetFWconfig(port_, drive(), c_.disk.ArventixDisk, diskConfig); });
+        rc = midSetFWconfig(port_, drive(), c_.disk.ArventixDisk, diskConfig);
         if (rc != MPSTATUS::SUCCESS)
             return end(rc);
 
@@ -248,7 +244,7 @@ public:
             settle(2);
             window(60, 90);
             status(QStringLiteral("Power Off On"));
-            WithPort(port_, [&] { return midPowerCtrl(port_, drive(), POWER_CTRL::POWER_OFFON); });
+            midPowerCtrl(port_, drive(), POWER_CTRL::POWER_OFFON);
         }
 
         window(90, 100);
@@ -304,9 +300,7 @@ public:
             return end(fileLost(path), note);
 
         window(60, 90);
-        rc = WithPort(port_, [&] {
-            return midUpdateFW(port_, drive(), path, commit, powerOffOnSec, c_.config.usb_power_reset, diskConfig);
-        });
+        rc = midUpdateFW(port_, drive(), path, commit, powerOffOnSec, c_.config.usb_power_reset, diskConfig);
         if (rc != MPSTATUS::SUCCESS)
             return end(rc, note);
 

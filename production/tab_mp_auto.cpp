@@ -6,9 +6,8 @@
 #include <QTimer>
 #include <array>
 
-#include "app/dlg_main_ctl.h"
-#include "app/dlg_wait_ctl.h"
 #include "production/auto_file.h"
+#include "production/mp_host.h"
 #include "production/tab_mp.h"
 #include "production/tab_mp_state.h"
 #include "util/program_info.h"
@@ -36,7 +35,7 @@ struct TickGuard {
 
 }  // namespace
 
-void AutoMode_Init(MainWindow& w)
+void AutoMode_Init(MpHost& w)
 {
     State* s = GetState(w);
     if (!s)
@@ -47,17 +46,17 @@ void AutoMode_Init(MainWindow& w)
     if (!s->AutoModeTimer) {
         s->AutoModeTimer = new QTimer(s);
         s->AutoModeTimer->setObjectName(QStringLiteral("AutoModeTimer"));
-        QObject::connect(s->AutoModeTimer, &QTimer::timeout, &w, &MainWindow::on_mp_Timer_AutoMode);
+        QObject::connect(s->AutoModeTimer, &QTimer::timeout, w.hostWindow(), [&w] { mp_Timer_AutoMode(w); });
     }
     s->AutoModeTimer->start(1000);
 }
 
-void mp_Timer_AutoMode(MainWindow& w)
+void mp_Timer_AutoMode(MpHost& w)
 {
     State* s = GetState(w);
     // A run, a tick still scanning (the timer fires inside the scan's modal loop) or any other
     // wait dialog on screen: the next tick looks again.
-    if (!s || ProgramInfo.Thread_Running || s->AutoTickBusy || (w.waitdlg && w.waitdlg->isVisible()))
+    if (!s || ProgramInfo.Thread_Running || s->AutoTickBusy || w.waitDialogOpen())
         return;
     const QString file = AutoFile::AutoModeIni();
     if (!AutoFile::IsStart(AutoFile::Read(file).status))

@@ -4,10 +4,10 @@
 #include <QLabel>
 #include <QLineEdit>
 
-#include "app/dlg_main_ctl.h"
 #include "config/config_layout.h"
 #include "device/middle_struct.h"
 #include "production/middle_project.h"
+#include "production/mp_host.h"
 #include "production/tab_mp.h"
 #include "production/tab_mp_report.h"
 #include "production/tab_mp_state.h"
@@ -35,15 +35,15 @@ int NextAwaitedPort(const State& s)
 
 }  // namespace
 
-void mp_lineEdit_Barcode_returnPressed(MainWindow& w)
+void mp_lineEdit_Barcode_returnPressed(MpHost& w)
 {
     State* s = GetState(w);
-    const int port = w.BarcodeIndex;
+    const int port = w.barcodePort();
     if (!s || port < 0 || port >= MaxPorts || !CheckNeedBarcode(w))
         return;
-    auto* field = w.widget<QLineEdit>("mp_lineEdit_Barcode");
+    QLineEdit* field = w.mpTab().barcode;
     const QString barcode = field->text();
-    const BarcodeParts parts = BarcodeMask_Parser(ConfigText(w.ProductConfig.barcode_mask), barcode);
+    const BarcodeParts parts = BarcodeMask_Parser(ConfigText(w.productConfig().barcode_mask), barcode);
     field->clear();
     // A scan without a serial number under the mask is dropped; the port stays awaited.
     if (parts.serial.isEmpty())
@@ -52,13 +52,13 @@ void mp_lineEdit_Barcode_returnPressed(MainWindow& w)
     s->Barcode[port] = barcode;
     UiControl_SetBarcodeIndex(w, NextAwaitedPort(*s));
 
-    auto* states = w.widget<QComboBox>("mp_combostate");
+    QComboBox* states = w.mpTab().states;
     if (states && states->currentData().toInt() == STATE::QCCheck) {
         const int code = CheckQCError(w, port, parts.serial);
         s->ThreadResult[port].store(code, std::memory_order_release);
         UiControl_DisplayResult(w, port, GetFWBaseString(ProgramInfo.DiskList.DiskInfo[port]), code);
         AutoSave_MP_Report(MpReportInputOf(w, port));
-        if (w.BarcodeIndex < 0)
+        if (w.barcodePort() < 0)
             AutoSave_MP_Report(MpReportInputOf(w, NoPort));
         return;
     }
@@ -68,7 +68,7 @@ void mp_lineEdit_Barcode_returnPressed(MainWindow& w)
     option->setText(parts.eui64.isEmpty()
                         ? QStringLiteral("Serial No : %1").arg(parts.serial)
                         : QStringLiteral("Serial No : %1\nEUI64 : %2").arg(parts.serial, parts.eui64));
-    if (w.BarcodeIndex < 0 && ProgramInfo.AutoMode == 1) {
+    if (w.barcodePort() < 0 && ProgramInfo.AutoMode == 1) {
         OutputLog(QStringLiteral("[TAB_Mp] Auto - start (After UI Barcode Input)"));
         mp_btnstart_clicked(w);
     }

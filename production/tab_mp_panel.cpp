@@ -12,8 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/dlg_main_ctl.h"
-#include "app/dlg_wait_ctl.h"
+#include "production/mp_host.h"
 #include "device/middle_struct.h"
 #include "production/tab_mp.h"
 #include "production/tab_mp_report.h"
@@ -42,9 +41,9 @@ void State::resetPorts()
     }
 }
 
-State* GetState(MainWindow& w)
+State* GetState(MpHost& w)
 {
-    return w.findChild<State*>(QStringLiteral("TAB_Mp_State"), Qt::FindDirectChildrenOnly);
+    return w.hostWindow()->findChild<State*>(QStringLiteral("TAB_Mp_State"), Qt::FindDirectChildrenOnly);
 }
 
 namespace {
@@ -82,15 +81,15 @@ const QIcon& DiskIcon(bool on)
     return on ? diskOn : diskOff;
 }
 
-int SelectedState(MainWindow& w)
+int SelectedState(MpHost& w)
 {
-    auto* combo = w.widget<QComboBox>("mp_combostate");
+    auto* combo = w.mpTab().states;
     return combo ? combo->currentData().toInt() : STATE::Auto;
 }
 
-void SetEnabled(MainWindow& w, const char* name, bool enabled)
+void SetEnabled(QWidget* widget, bool enabled)
 {
-    if (auto* widget = w.widget<QWidget>(name))
+    if (widget)
         widget->setEnabled(enabled);
 }
 
@@ -123,11 +122,11 @@ QString StorageModuleText(int module)
 
 // ---- set-up ----
 
-void Init(MainWindow& w)
+void Init(MpHost& w)
 {
     State* s = GetState(w);
     if (!s)
-        s = new State(&w);
+        s = new State(w.hostWindow());
 
     s->UI_mp_diskinfo.clear();
     s->UI_mp_statetitle.clear();
@@ -135,12 +134,11 @@ void Init(MainWindow& w)
     s->UI_mp_progressBar.clear();
     s->UI_mp_option.clear();
     for (int port = 0; port < MaxPorts; ++port) {
-        const QByteArray n = QByteArray::number(port);
-        s->UI_mp_diskinfo << w.widget<QLabel>(("mp_diskinfo_" + n).constData());
-        s->UI_mp_statetitle << w.widget<QLabel>(("mp_statetitle_" + n).constData());
-        s->UI_mp_status << w.widget<QLabel>(("mp_status_" + n).constData());
-        s->UI_mp_progressBar << w.widget<QProgressBar>(("mp_progressBar_" + n).constData());
-        s->UI_mp_option << w.widget<QLabel>(("mp_option_" + n).constData());
+        s->UI_mp_diskinfo << w.mpTab().diskInfo[port];
+        s->UI_mp_statetitle << w.mpTab().stateTitle[port];
+        s->UI_mp_status << w.mpTab().status[port];
+        s->UI_mp_progressBar << w.mpTab().progress[port];
+        s->UI_mp_option << w.mpTab().option[port];
         // Texts that come from a disk are shown as their characters, never as markup.
         s->UI_mp_diskinfo[port]->setTextFormat(Qt::PlainText);
         s->UI_mp_statetitle[port]->setTextFormat(Qt::PlainText);
@@ -157,14 +155,14 @@ void Init(MainWindow& w)
     if (!s->CheckResultTimer) {
         s->CheckResultTimer = new QTimer(s);
         s->CheckResultTimer->setObjectName(QStringLiteral("CheckResultTimer"));
-        QObject::connect(s->CheckResultTimer, &QTimer::timeout, &w, &MainWindow::on_mp_Timer_CheckResult);
+        QObject::connect(s->CheckResultTimer, &QTimer::timeout, w.hostWindow(), [&w] { mp_Timer_CheckResult(w); });
     }
     s->CheckResultTimer->stop();
 
     s->resetPorts();
     s->MpParameterInit = true;
 
-    auto* force = w.widget<QCheckBox>("mp_checkBox_ForceBarcode");
+    auto* force = w.mpTab().forceBarcode;
     if (ProgramInfo.AutoMode_BarcodeState != -1) {
         force->setChecked(ProgramInfo.AutoMode_BarcodeState != 0);
         force->setEnabled(false);
@@ -172,7 +170,7 @@ void Init(MainWindow& w)
         force->setChecked(Reg_ReadItem(QString::fromLatin1(RegKey), QStringLiteral("bForceBarcode"), 0) != 0);
     }
 
-    auto* barcode = w.widget<QLineEdit>("mp_lineEdit_Barcode");
+    auto* barcode = w.mpTab().barcode;
     barcode->setAttribute(Qt::WA_InputMethodEnabled, false);
     barcode->setValidator(new QRegExpValidator(QRegExp(QStringLiteral("[!-~]{1,64}")), barcode));
 
@@ -184,7 +182,7 @@ void Init(MainWindow& w)
     }
 }
 
-bool IsMpParameterInit(MainWindow& w)
+bool IsMpParameterInit(MpHost& w)
 {
     State* s = GetState(w);
     return s && s->MpParameterInit;
@@ -192,22 +190,20 @@ bool IsMpParameterInit(MainWindow& w)
 
 // ---- scan ----
 
-bool mp_btnscan_clicked(MainWindow& w)
+bool mp_btnscan_clicked(MpHost& w)
 {
     // The Space key reaches here during a run too; a scan would rewrite the disk list the
     // workers' results go into and call the library for ports in use.
     if (ProgramInfo.Thread_Running)
         return false;
     OutputLog(QStringLiteral("[TAB_Mp] ---------- Scan (0x%1)----------").arg(QString::number(uint32_t(ProgramInfo.SocID), 16)));
-    dlg_wait* dlg = w.CreateWaitDialog(QStringLiteral("Wait Scan Disk ..."));
-    dlg->waitScanDisk(w);
-    dlg->exec();
+    w.waitJobs().runScanDisk(QStringLiteral("Wait Scan Disk ..."));
     return UiControl_UpdateDiskInfo(w);
 }
 
 // ---- panel refresh ----
 
-bool UiControl_UpdateDiskInfo(MainWindow& w)
+bool UiControl_UpdateDiskInfo(MpHost& w)
 {
     State* s = GetState(w);
     if (!s || !s->MpParameterInit)
@@ -221,7 +217,7 @@ bool UiControl_UpdateDiskInfo(MainWindow& w)
     int counted = 0;
     int firstPort = -1;
     const bool autoBarcodes = ProgramInfo.AutoMode_BarcodeState == 1;
-    const bool autosaveRdt = w.ProductConfig.autosave_rdt_result == 1;
+    const bool autosaveRdt = w.productConfig().autosave_rdt_result == 1;
 
     for (int port = 0; port < MaxPorts; ++port) {
         if (!autoBarcodes)
@@ -244,8 +240,8 @@ bool UiControl_UpdateDiskInfo(MainWindow& w)
                                QString::number(disk.iCmdType), QString::number(disk.iPort)));
             SetText(s->UI_mp_diskinfo[port],
                     QStringLiteral("%1\n%2\n%3\n%4GB").arg(model, version, serial, QString::number(disk.iDiskSizeGB)));
-            w.listdisk[port]->setIcon(DiskIcon(true));
-            w.listdisk[port]->setToolTip(QStringLiteral("Port ID:%1").arg(disk.iPort));
+            w.mpTab().ports[port]->setIcon(DiskIcon(true));
+            w.mpTab().ports[port]->setToolTip(QStringLiteral("Port ID:%1").arg(disk.iPort));
             SetText(status, QString());
             SetStyle(status, QString());
             const QString baseName = GetFWBaseString(disk);
@@ -277,7 +273,7 @@ bool UiControl_UpdateDiskInfo(MainWindow& w)
                 }
                 ++counted;
                 if (autosaveRdt && verdict != MPSTATUS::RUNNING)
-                    AutoSave_RDT_Result(w, port);
+                    AutoSave_RDT_Result(w.productConfig(), port);
                 break;
             }
             case FWBASE::FTK:
@@ -296,8 +292,8 @@ bool UiControl_UpdateDiskInfo(MainWindow& w)
         } else {
             SetText(s->UI_mp_diskinfo[port], QString());
             progress->hide();
-            w.listdisk[port]->setIcon(DiskIcon(false));
-            w.listdisk[port]->setToolTip(QString());
+            w.mpTab().ports[port]->setIcon(DiskIcon(false));
+            w.mpTab().ports[port]->setToolTip(QString());
             SetText(s->UI_mp_statetitle[port], QString());
             SetText(status, QString());
             SetStyle(status, QString());
@@ -311,7 +307,7 @@ bool UiControl_UpdateDiskInfo(MainWindow& w)
     if (state == STATE::QCCheck) {
         UiControl_UpdateQCInfo(w);
     } else if (state == STATE::BinLevel) {
-        SetEnabled(w, "mp_btnstart", false);
+        SetEnabled(w.mpTab().start, false);
         for (int port = 0; port < MaxPorts; ++port) {
             if (!Present(port))
                 continue;
@@ -327,7 +323,7 @@ bool UiControl_UpdateDiskInfo(MainWindow& w)
     } else {
         const int kinds = int(kindRecovery) + int(kindRdt) + int(kindFtk);
         if (kinds > 1) {
-            SetEnabled(w, "mp_btnstart", false);
+            SetEnabled(w.mpTab().start, false);
             for (int port = 0; port < MaxPorts; ++port) {
                 if (!Present(port))
                     continue;
@@ -336,64 +332,63 @@ bool UiControl_UpdateDiskInfo(MainWindow& w)
                         QStringLiteral("Recovery/RDT/FTK at the same time.\nOnly Support To Recovery Mode."));
             }
         } else if (rdtRunning || errorDisk) {
-            SetEnabled(w, "mp_btnstart", false);
+            SetEnabled(w.mpTab().start, false);
         } else if (counted > 0) {
             UiControl_SetBarcodeIndex(w, firstPort);
             canStart = true;
-            SetEnabled(w, "mp_btnstart", true);
+            SetEnabled(w.mpTab().start, true);
         } else {
-            SetEnabled(w, "mp_btnstart", false);
+            SetEnabled(w.mpTab().start, false);
         }
-        SetEnabled(w, "mp_btnkillfw", counted > 0);
+        SetEnabled(w.mpTab().killFw, counted > 0);
     }
     return canStart;
 }
 
 // ---- selectors and the force-barcode box ----
 
-void mp_comboconfig_currentIndexChanged(MainWindow& w, int index)
+void mp_comboconfig_currentIndexChanged(MpHost& w, int index)
 {
-    if (auto* cfg = w.widget<QComboBox>("cfg_comboconfig"))
-        cfg->setCurrentIndex(index);
-    auto* states = w.widget<QComboBox>("mp_combostate");
+    w.selectConfiguration(index);
+    auto* states = w.mpTab().states;
     if (states && states->count() > 0)
         mp_btnscan_clicked(w);
 }
 
-void mp_combostate_currentIndexChanged(MainWindow& w, int)
+void mp_combostate_currentIndexChanged(MpHost& w, int)
 {
     UiControl_UpdateDiskInfo(w);
 }
 
-void mp_checkBox_ForceBarcode_clicked(MainWindow& w, bool)
+void mp_checkBox_ForceBarcode_clicked(MpHost& w, bool)
 {
     UiControl_UpdateDiskInfo(w);
 }
 
 // ---- barcodes ----
 
-bool CheckNeedBarcode(MainWindow& w)
+bool CheckNeedBarcode(MpHost& w)
 {
-    auto* force = w.widget<QCheckBox>("mp_checkBox_ForceBarcode");
+    auto* force = w.mpTab().forceBarcode;
     if (!force || !force->isChecked())
         return false;
     const int state = SelectedState(w);
     return state != STATE::BinLevel && state != STATE::UpdateFTK && state != STATE::DiskClean;
 }
 
-void UiControl_SetBarcodeIndex(MainWindow& w, int port)
+void UiControl_SetBarcodeIndex(MpHost& w, int port)
 {
     if (port < 0 || port >= MaxPorts)
         port = -1;
-    w.BarcodeIndex = port;
-    auto* field = w.widget<QLineEdit>("mp_lineEdit_Barcode");
+    w.setBarcodePort(port);
+    auto* field = w.mpTab().barcode;
     if (CheckNeedBarcode(w) && ProgramInfo.AutoMode_BarcodeState == -1) {
         if (port < 0) {
-            w.setFocus();
+            w.hostWindow()->setFocus();
             field->hide();
             return;
         }
-        QLabel* option = w.widget<QLabel>(QStringLiteral("mp_option_%1").arg(port).toLatin1().constData());
+        QLabel* option = w.mpTab().option[port];
         const QPoint topLeft = option->mapTo(field->parentWidget(), QPoint(0, 0));
         field->move(topLeft.x() + 74, topLeft.y() + (option->height() - 20) / 2);
         field->clear();
@@ -401,14 +396,14 @@ void UiControl_SetBarcodeIndex(MainWindow& w, int port)
         field->raise();
         field->setFocus();
     } else {
-        w.BarcodeIndex = -1;
+        w.setBarcodePort(-1);
         field->hide();
     }
 }
 
 // ---- verdicts on the panel ----
 
-void UiControl_DisplayResult(MainWindow& w, int port, const QString& title, int code, const QString& note)
+void UiControl_DisplayResult(MpHost& w, int port, const QString& title, int code, const QString& note)
 {
     State* s = GetState(w);
     if (!s || port < 0 || port >= MaxPorts)
@@ -433,7 +428,7 @@ void UiControl_DisplayResult(MainWindow& w, int port, const QString& title, int 
     SetText(s->UI_mp_status[port], QStringLiteral("NG ") + StatusHex(code));
 
     const MIDMPINFO& info = Disk(port).MpInfo;
-    const PRODUCTIONCONFIG& config = w.ProductConfig;
+    const PRODUCTIONCONFIG& config = w.productConfig();
     QString text = GetErrorCodeString(code);
     text.replace(QStringLiteral("_CFG_DISKSIZE"), QString::number(config.disk_size));
     text.replace(QStringLiteral("_NANDSIZE"), QString::number(info.fullcap_ssdsize));
@@ -447,12 +442,12 @@ void UiControl_DisplayResult(MainWindow& w, int port, const QString& title, int 
     SetText(s->UI_mp_option[port], rich + QStringLiteral("<div style=color:'red'>") + RichText(text) + QStringLiteral("</div>"));
 }
 
-void UiControl_UpdateQCInfo(MainWindow& w)
+void UiControl_UpdateQCInfo(MpHost& w)
 {
     State* s = GetState(w);
     if (!s)
         return;
-    SetEnabled(w, "mp_btnstart", false);
+    SetEnabled(w.mpTab().start, false);
     const bool needBarcode = CheckNeedBarcode(w);
     int firstPass = -1;
     for (int port = 0; port < MaxPorts; ++port) {

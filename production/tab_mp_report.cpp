@@ -1,15 +1,15 @@
 #include "production/tab_mp_report.h"
 
-#include "app/dlg_main_ctl.h"
+#include "production/mp_host.h"
 #include "production/tab_mp_state.h"
 #include "util/program_info.h"
 #include "util/tool.h"
 
 namespace TAB_Mp {
 
-MpReportInput MpReportInputOf(MainWindow& w, int iIndex)
+MpReportInput MpReportInputOf(MpHost& w, int iIndex)
 {
-    MpReportInput input = MpReportInputOfStation(iIndex, ProgramInfo.Thread_State, w.ProductConfig);
+    MpReportInput input = MpReportInputOfStation(iIndex, ProgramInfo.Thread_State, w.productConfig());
     State* s = GetState(w);
     for (int port = 0; port < MaxPorts; ++port) {
         MpReportPort& p = input.Ports[size_t(port)];

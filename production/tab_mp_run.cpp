@@ -12,11 +12,10 @@
 #include <QTimer>
 #include <array>
 
-#include "app/dlg_main_ctl.h"
 #include "config/config_layout.h"
-#include "config/tab_config.h"
 #include "device/middle_struct.h"
 #include "production/auto_file.h"
+#include "production/mp_host.h"
 #include "production/production_run.h"
 #include "production/service_workers.h"
 #include "production/tab_mp.h"
@@ -42,12 +41,6 @@ const DISKINFO& Disk(int port)
 bool Present(int port)
 {
     return Disk(port).PhysicalDrvName[0] != 0;
-}
-
-void SetEnabled(MainWindow& w, const char* name, bool enabled)
-{
-    if (auto* widget = w.widget<QWidget>(name))
-        widget->setEnabled(enabled);
 }
 
 void WriteAutoStatus(const QString& status)
@@ -146,17 +139,17 @@ PortRunContext::Report ReportOfPort(int port, int state, const PRODUCTIONCONFIG&
     };
 }
 
-void StartWorker(MainWindow& w, State& s, int port, int state, ProductionRun::Body body)
+void StartWorker(MpHost& w, State& s, int port, int state, ProductionRun::Body body)
 {
     PortRunContext& c = s.Run->prepare(port);
     c.state = state;
     c.project = ProgramInfo.ProjectCode;
     Struct_Copy(c.disk, Disk(port));
     Struct_Copy(c.identity, s.ProductionInfoToDisk[port]);
-    Struct_Copy(c.config, w.ProductConfig);
+    Struct_Copy(c.config, w.productConfig());
     c.barcode = s.Barcode[port];
-    c.fw = MakeFwChoice(w.ProductConfig, ProgramInfo.ProjectCode, ProgramInfo.FW_Folder);
-    c.report = ReportOfPort(port, state, w.ProductConfig);
+    c.fw = MakeFwChoice(w.productConfig(), ProgramInfo.ProjectCode, ProgramInfo.FW_Folder);
+    c.report = ReportOfPort(port, state, w.productConfig());
     State* receiver = &s;
     c.channel->setNotify([receiver, port] {
         QMetaObject::invokeMethod(receiver, [receiver, port] { ApplyTexts(*receiver, port); }, Qt::QueuedConnection);
@@ -184,11 +177,11 @@ void StartPoll(State& s)
 }
 
 // Starts the worker of every present port not left out, in port order, then the result poll.
-void StartWorkers(MainWindow& w, State& s, const std::array<bool, MaxPorts>& leftOut)
+void StartWorkers(MpHost& w, State& s, const std::array<bool, MaxPorts>& leftOut)
 {
     const int state = ProgramInfo.Thread_State;
     const ProductionRun::Body body = WorkerOf(state);
-    auto* combo = w.widget<QComboBox>("mp_combostate");
+    auto* combo = w.mpTab().states;
     for (int port = 0; port < MaxPorts; ++port) {
         if (!Present(port) || leftOut[port])
             continue;
@@ -223,7 +216,7 @@ void LeaveOut(State& s, int port, std::array<bool, MaxPorts>& leftOut)
 // Every disk's identity, in port order, from the configuration's range; the range's next number
 // is recorded in the configuration file (flushed) before any disk that took a number runs. A
 // write-back that fails leaves those disks out: a number that was not recorded is never used.
-void StartRun(MainWindow& w, State& s)
+void StartRun(MpHost& w, State& s)
 {
     const int state = ProgramInfo.Thread_State;
     std::array<bool, MaxPorts> leftOut{};
@@ -232,7 +225,7 @@ void StartRun(MainWindow& w, State& s)
     QString next;
     if (NeedsIdentity(state)) {
         PRODUCTIONCONFIG range;
-        Struct_Copy(range, w.ProductConfig);
+        Struct_Copy(range, w.productConfig());
         for (int port = 0; port < MaxPorts; ++port) {
             if (!Present(port))
                 continue;
@@ -254,9 +247,9 @@ void StartRun(MainWindow& w, State& s)
         return;
     }
 
-    const QString file = TAB_Config::SelectedConfigFile(w);
+    const QString file = w.configurationFile();
     const int generation = ++s.StartGeneration;
-    MainWindow* window = &w;
+    MpHost* window = &w;
     State* receiver = &s;
     s.Reserving = std::thread([=]() mutable {
         const bool recorded = ReserveSerialNumbers(file, numbers, next);
@@ -266,7 +259,7 @@ void StartRun(MainWindow& w, State& s)
             if (generation != receiver->StartGeneration)
                 return;
             if (recorded) {
-                SetConfigText(window->ProductConfig.sn_begin, next);
+                SetConfigText(window->productConfig().sn_begin, next);
                 if (auto* edit = qobject_cast<QLineEdit*>(ProgramInfo.sn_begin_editbox))
                     edit->setText(next);
                 // The write-back is no unsaved edit.
@@ -285,9 +278,9 @@ void StartRun(MainWindow& w, State& s)
 
 // ---- state and start ----
 
-int GetRealState(MainWindow& w)
+int GetRealState(MpHost& w)
 {
-    auto* combo = w.widget<QComboBox>("mp_combostate");
+    auto* combo = w.mpTab().states;
     const int selected = combo ? combo->currentData().toInt() : STATE::Auto;
     if (selected != STATE::Auto)
         return selected;
@@ -305,22 +298,25 @@ int GetRealState(MainWindow& w)
     return STATE::Auto;
 }
 
-void UiControl_StartProcess(MainWindow& w, bool running)
+void UiControl_StartProcess(MpHost& w, bool running)
 {
     ProgramInfo.Thread_Running = running;
     if (!running)
         AutoSave_MP_Report(MpReportInputOf(w, NoPort));
-    for (const char* name : {"mp_comboconfig", "mp_combostate", "mp_btnscan", "btnadmin"})
-        SetEnabled(w, name, !running);
-    for (QPushButton* b : w.listdisk)
+    MpTabWidgets& ui = w.mpTab();
+    for (QWidget* widget : {static_cast<QWidget*>(ui.configs), static_cast<QWidget*>(ui.states),
+                            static_cast<QWidget*>(ui.scan), ui.admin})
+        if (widget)
+            widget->setEnabled(!running);
+    for (QPushButton* b : ui.ports)
         b->setEnabled(!running);
-    SetEnabled(w, "mp_btnstart", false);
-    SetEnabled(w, "mp_btnkillfw", false);
-    const bool locked = ProgramInfo.AutoMode_BarcodeState != -1 || w.ProductConfig.barcode_control != -1;
-    SetEnabled(w, "mp_checkBox_ForceBarcode", !running && !locked);
+    ui.start->setEnabled(false);
+    ui.killFw->setEnabled(false);
+    const bool locked = ProgramInfo.AutoMode_BarcodeState != -1 || w.productConfig().barcode_control != -1;
+    ui.forceBarcode->setEnabled(!running && !locked);
 }
 
-void mp_btnstart_clicked(MainWindow& w)
+void mp_btnstart_clicked(MpHost& w)
 {
     State* s = GetState(w);
     if (!s || ProgramInfo.Thread_Running)
@@ -334,15 +330,15 @@ void mp_btnstart_clicked(MainWindow& w)
                 OutputLog(QStringLiteral("[TAB_Mp] Auto - [%1] no barcode, the cycle ends").arg(port));
                 WriteAutoStatus(QStringLiteral("END"));
             } else {
-                const bool fieldShown = w.widget<QLineEdit>("mp_lineEdit_Barcode")->isVisibleTo(&w);
-                MsgBox::warning(&w, fieldShown ? QStringLiteral("Barcode is not input ready.")
+                const bool fieldShown = w.mpTab().barcode->isVisibleTo(w.hostWindow());
+                MsgBox::warning(w.hostWindow(), fieldShown ? QStringLiteral("Barcode is not input ready.")
                                                : QStringLiteral("Please Rescan to input Barcode."));
             }
             return;
         }
     }
 
-    auto* combo = w.widget<QComboBox>("mp_combostate");
+    auto* combo = w.mpTab().states;
     const int state = GetRealState(w);
     ProgramInfo.Thread_State = state;
     const QString selectedText = combo->currentText();
@@ -378,18 +374,18 @@ void mp_btnstart_clicked(MainWindow& w)
     StartRun(w, *s);
 }
 
-void mp_btnkillfw_clicked(MainWindow& w)
+void mp_btnkillfw_clicked(MpHost& w)
 {
     State* s = GetState(w);
     if (!s || ProgramInfo.Thread_Running)
         return;
     OutputLog(QStringLiteral("[TAB_Mp] ---------- ToRecovery Click ----------"));
-    if (MsgBox::show(&w, QMessageBox::Warning, QStringLiteral("To Recovery Mode ?"), QMessageBox::Ok | QMessageBox::Cancel)
+    if (MsgBox::show(w.hostWindow(), QMessageBox::Warning, QStringLiteral("To Recovery Mode ?"), QMessageBox::Ok | QMessageBox::Cancel)
         != QMessageBox::Ok) {
         OutputLog(QStringLiteral("[TAB_Mp] ToRecovery Cancel "));
         return;
     }
-    auto* field = w.widget<QLineEdit>("mp_lineEdit_Barcode");
+    auto* field = w.mpTab().barcode;
     if (field->isVisible())
         field->hide();
     UiControl_StartProcess(w, true);
@@ -412,7 +408,7 @@ void mp_btnkillfw_clicked(MainWindow& w)
 
 // ---- the result poll ----
 
-void mp_Timer_CheckResult(MainWindow& w)
+void mp_Timer_CheckResult(MpHost& w)
 {
     State* s = GetState(w);
     if (!s)
@@ -450,7 +446,7 @@ void mp_Timer_CheckResult(MainWindow& w)
         WriteAutoStatus(QStringLiteral("END"));
 }
 
-void JoinWorkers(MainWindow& w)
+void JoinWorkers(MpHost& w)
 {
     State* s = GetState(w);
     if (!s)

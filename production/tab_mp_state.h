@@ -13,7 +13,7 @@
 #include "production/production_run.h"
 #include "util/program_info.h"
 
-class MainWindow;
+class MpHost;
 class QLabel;
 class QProgressBar;
 class QTimer;
@@ -63,6 +63,6 @@ public:
 };
 
 // The window's state object, or nullptr before TAB_Mp::Init.
-State* GetState(MainWindow& w);
+State* GetState(MpHost& w);
 
 }  // namespace TAB_Mp

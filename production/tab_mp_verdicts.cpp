@@ -1,6 +1,6 @@
 // The verdict entry points of the production tab: they gather a port's inputs, log, and hand
 // over to the rules in verdicts.cpp.
-#include "app/dlg_main_ctl.h"
+#include "production/mp_host.h"
 #include "config/config_rules.h"
 #include "device/middle_io.h"
 #include "device/middle_struct.h"
@@ -23,13 +23,13 @@ const DISKINFO* PortDisk(int port)
 }
 }  // namespace
 
-int CheckMpInfoError(MainWindow&, int port, const MIDMPINFO& info)
+int CheckMpInfoError(MpHost&, int port, const MIDMPINFO& info)
 {
     const DISKINFO* disk = PortDisk(port);
     return CheckMpInfoErrorFor(port, info, disk ? disk->fw_base : -1);
 }
 
-int CheckQCError(MainWindow& w, int port, const QString& serial)
+int CheckQCError(MpHost& w, int port, const QString& serial)
 {
     ProgramInfo.Thread_State = STATE::QCCheck;
     State* s = GetState(w);
@@ -44,7 +44,7 @@ int CheckQCError(MainWindow& w, int port, const QString& serial)
     for (const QCITEM& item : QCSetting::ItemObj)
         items.push_back({item.key, item.SHOW_NAME, item.SMART_ITME != 0, item.DATA});
 
-    QcVerdict verdict = QcIdentityCheck(items, *disk, w.ProductConfig, serial);
+    QcVerdict verdict = QcIdentityCheck(items, *disk, w.productConfig(), serial);
     if (verdict.code == MPSTATUS::SUCCESS && QCSetting::CheckSmart) {
         // A failed read leaves the log zero-filled, which passes every limit.
         NVME_HEALTH_INFO_LOG_QVU log{};
@@ -56,7 +56,7 @@ int CheckQCError(MainWindow& w, int port, const QString& serial)
     return verdict.code;
 }
 
-BinVerdict CheckBinLevel(MainWindow&, int port)
+BinVerdict CheckBinLevel(MpHost&, int port)
 {
     ProgramInfo.Thread_State = STATE::BinLevel;
     const DISKINFO* disk = PortDisk(port);

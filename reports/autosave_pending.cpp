@@ -4,7 +4,7 @@
 
 #include "util/tool.h"
 
-void AutoSave_RDT_Result(MainWindow&, int iIndex)
+void AutoSave_RDT_Result(const PRODUCTIONCONFIG&, int iIndex)
 {
     OutputLog(QStringLiteral("[TAB_Mp] [%1] AutoSave RDT Result").arg(iIndex));
 }

@@ -4,7 +4,7 @@
 #include <QString>
 #include <atomic>
 
-#include "device/middleware_abi.h"
+#include "abi/middleware_abi.h"
 
 class QWidget;
 

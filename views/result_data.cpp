@@ -3,7 +3,6 @@
 #include <atomic>
 #include <cstring>
 
-#include "config/tab_config.h"
 #include "util/platform.h"
 #include "util/program_info.h"
 #include "util/tool.h"
@@ -13,6 +12,8 @@ RESULTDATA ResultData;
 namespace {
 
 std::atomic<uint64_t> g_mapGeneration{0};
+// The configuration load the window last reported; read by disk-result jobs.
+std::atomic<int> g_configLoad{0};
 
 // Texts of a position: the physical number alone while the disk maps one to one, otherwise the
 // physical and the logical number, so that a gap anywhere shows on every row.
@@ -117,7 +118,7 @@ void CheckValid_CHCE(const MIDMPINFO& mpinfo)
 void LoadPhysicalMap(RESULTDATA& data, const MIDMPINFO& mpinfo)
 {
     // Every configuration load may change the firmware folder, and with it flashmap.ini.
-    if (data.PhyName.configLoad != TAB_Config::LoadCount())
+    if (data.PhyName.configLoad != g_configLoad.load())
         data.PhyName.Loaded = false;
     if (data.PhyName.Loaded)
         return;
@@ -146,7 +147,7 @@ void LoadPhysicalMap(RESULTDATA& data, const MIDMPINFO& mpinfo)
         }
     }
     data.PhyName.Loaded = true;
-    data.PhyName.configLoad = TAB_Config::LoadCount();
+    data.PhyName.configLoad = g_configLoad.load();
 }
 
 void LoadPhysicalMap(const MIDMPINFO& mpinfo)
@@ -181,6 +182,11 @@ int GrownDefectEntries(const MPGROWNDEFECTLIST& list)
     return qBound(0, int(list.Count), MPGROWNDEFECT_MAX);
 }
 
+void SetConfigLoadGeneration(int generation)
+{
+    g_configLoad = generation;
+}
+
 void InvalidatePhysicalMap()
 {
     ResultData.PhyName.Loaded = false;
@@ -190,5 +196,5 @@ void InvalidatePhysicalMap()
 uint64_t PhysicalMapGeneration()
 {
     // Both counts only grow, so their sum changes whenever the names go stale either way.
-    return g_mapGeneration.load() + uint64_t(TAB_Config::LoadCount());
+    return g_mapGeneration.load() + uint64_t(g_configLoad.load());
 }

@@ -73,6 +73,10 @@ PhyNandInfo GetPhyNandInfo(int ich, int ice);
 // Entries of a grown-defect list that may be read: its Count within 0 and the list's 256 entries.
 int GrownDefectEntries(const MPGROWNDEFECTLIST& list);
 
+// The number of configuration loads so far, told by the window after each load: the names belong
+// to the firmware folder of one load and are read again after the next.
+void SetConfigLoadGeneration(int generation);
+
 // Marks the names stale, so that the next LoadPhysicalMap rereads them. Called after every
 // configuration load and by the flash-map dialog's OK.
 void InvalidatePhysicalMap();

@@ -1,16 +1,16 @@
 // The disk information and RDT results tabs.
 #pragma once
 
-class MainWindow;
+class ViewsHost;
 
 namespace TAB_DiskInfo {
-void Init(MainWindow& w);
-void diskinfo_GetDiskInfo(MainWindow& w, int port);
+void Init(ViewsHost& w);
+void diskinfo_GetDiskInfo(ViewsHost& w, int port);
 }
 
 namespace TAB_Result {
-void Init(MainWindow& w);
-void GetRDTresult(MainWindow& w, int port);
-void result_btnexport_clicked(MainWindow& w);
-void result_btnrefresh_clicked(MainWindow& w);
+void Init(ViewsHost& w);
+void GetRDTresult(ViewsHost& w, int port);
+void result_btnexport_clicked(ViewsHost& w);
+void result_btnrefresh_clicked(ViewsHost& w);
 }

@@ -2,13 +2,13 @@
 #include "views/tab_views.h"
 
 namespace TAB_DiskInfo {
-void Init(MainWindow&) {}
-void diskinfo_GetDiskInfo(MainWindow&, int) {}
+void Init(ViewsHost&) {}
+void diskinfo_GetDiskInfo(ViewsHost&, int) {}
 }
 
 namespace TAB_Result {
-void Init(MainWindow&) {}
-void GetRDTresult(MainWindow&, int) {}
-void result_btnexport_clicked(MainWindow&) {}
-void result_btnrefresh_clicked(MainWindow&) {}
+void Init(ViewsHost&) {}
+void GetRDTresult(ViewsHost&, int) {}
+void result_btnexport_clicked(ViewsHost&) {}
+void result_btnrefresh_clicked(ViewsHost&) {}
 }

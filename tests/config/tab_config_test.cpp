@@ -314,7 +314,7 @@ TEST_F(TabConfig, SaveAsListsAgainAndLoadsTheFirst)
     station.setRegistry("iUserLevel", USER::Engineer);
     MainWindow* w = station.makeWindow();
     QString proposed;
-    TAB_Config_SetSaveAsAsker([&](MainWindow&, const QString& p) {
+    TAB_Config_SetSaveAsAsker([&](ConfigHost&, const QString& p) {
         proposed = p;
         return station.path("C_Copy.ini");
     });

@@ -138,15 +138,10 @@ TEST_F(BuiltStation, NewcomerSession)
     EXPECT_FALSE(startEnabled());
 
     // Port 3's button reads the disk behind the wait dialog.
-    QStringList seen;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (w->waitdlg && w->waitdlg->isVisible() && (seen.isEmpty() || seen.last() != w->waitdlg->message()))
-            seen << w->waitdlg->message();
-    });
-    poll.start(5);
+    WaitTextRecorder recorder(*w);
     w->listdisk[3]->click();
-    poll.stop();
+    recorder.stop();
+    const QStringList& seen = recorder.texts();
     EXPECT_EQ(w->waitdlg->message(), "Wait disk response data ... (100%)") << qPrintable(seen.join('|'));
     EXPECT_EQ(w->waitdlg->result(), 1);
     EXPECT_EQ(Utf16Field(ResultData.diskinfo.DrvSN), Utf16Field(ProgramInfo.DiskList.DiskInfo[3].DrvSN));

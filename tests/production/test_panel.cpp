@@ -521,15 +521,10 @@ TEST_F(Panel, ProgressTextsWhileTheDiskIsRead)
         "\"time_scale\": 1, \"timing\": {\"scan\": 0, \"download\": 0, \"reenumerate\": 0, \"power_cycle\": 0,"
         " \"recovery\": 0, \"command\": 0, \"read\": 0.25, \"rdt\": 0}");
     open(Bench(Disk("w1", 1, "FTK"), slowReads));
-    QStringList seen;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (w->waitdlg && w->waitdlg->isVisible() && (seen.isEmpty() || seen.last() != w->waitdlg->message()))
-            seen << w->waitdlg->message();
-    });
-    poll.start(5);
+    WaitTextRecorder recorder(*w);
     w->listdisk[0]->click();
-    poll.stop();
+    recorder.stop();
+    const QStringList& seen = recorder.texts();
     const QString base = "Wait disk response data ...";
     EXPECT_TRUE(seen.contains(base + " ( 60%)")) << qPrintable(seen.join('|'));
     // Every text shown is one of the job's, in rising order.

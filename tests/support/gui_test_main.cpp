@@ -1,5 +1,6 @@
-// GoogleTest main for widget tests: a QApplication on the offscreen platform, and a registry
-// store in a temporary file even for tests that build no StationFixture.
+// The GoogleTest main of every test executable that needs Qt: a QApplication on the offscreen
+// platform (unless another is set), and a registry store in a temporary file even for tests that
+// build no StationFixture.
 #include <QApplication>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

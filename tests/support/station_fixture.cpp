@@ -251,3 +251,13 @@ QString StationFixture::lastClosedDialog()
 {
     return LastClosed();
 }
+
+WaitTextRecorder::WaitTextRecorder(MainWindow& window)
+{
+    QObject::connect(&poll_, &QTimer::timeout, [this, &window] {
+        dlg_wait* dlg = window.waitdlg;
+        if (dlg && dlg->isVisible() && (seen_.isEmpty() || seen_.last() != dlg->message()))
+            seen_ << dlg->message();
+    });
+    poll_.start(5);
+}

@@ -29,6 +29,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <functional>
 #include <memory>
 
@@ -108,4 +109,24 @@ private:
     QList<MsgBox::Shown> boxes_;
     QList<QMessageBox::StandardButton> answers_;
     std::unique_ptr<MainWindow> window_;
+};
+
+// Records the texts the window's wait dialog shows while it is visible, each change once, polling
+// every 5 ms from construction until stop() (or destruction).
+//
+//     WaitTextRecorder recorder(*w);
+//     w->listdisk[3]->click();
+//     recorder.stop();
+//     EXPECT_TRUE(recorder.texts().contains("..."));
+class WaitTextRecorder {
+public:
+    explicit WaitTextRecorder(MainWindow& window);
+    void stop() { poll_.stop(); }
+    const QStringList& texts() const { return seen_; }
+    // The texts joined by '|', for failure messages.
+    QString joined() const { return seen_.join(QLatin1Char('|')); }
+
+private:
+    QTimer poll_;
+    QStringList seen_;
 };
