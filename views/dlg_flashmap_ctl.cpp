@@ -12,7 +12,7 @@
 #include "util/msgbox.h"
 #include "util/program_info.h"
 #include "util/tool.h"
-#include "views/result_data.h"
+#include "reports/result_data.h"
 
 namespace {
 const char* const FlashMapSection = "flashmap";

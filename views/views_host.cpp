@@ -24,6 +24,7 @@ void DiskInfoTabWidgets::find(QWidget* w)
     diskSize = Find<QLabel>(w, "diskinfo_DiskSize");
     maxLba = Find<QLabel>(w, "diskinfo_MaxLBA");
     eui64 = Find<QLabel>(w, "diskinfo_EUI64");
+    eui64Label = Find<QLabel>(w, "label_EUI64");
     pciVid = Find<QLabel>(w, "diskinfo_PCIVID");
     pciSsvid = Find<QLabel>(w, "diskinfo_PCISSVID");
     config = Find<QTableWidget>(w, "diskinfo_tableconfig");

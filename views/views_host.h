@@ -21,6 +21,7 @@ struct DiskInfoTabWidgets {
     QLabel* diskSize = nullptr;           // diskinfo_DiskSize
     QLabel* maxLba = nullptr;             // diskinfo_MaxLBA
     QLabel* eui64 = nullptr;              // diskinfo_EUI64
+    QLabel* eui64Label = nullptr;         // label_EUI64, hidden for a disk without an EUI-64
     QLabel* pciVid = nullptr;             // diskinfo_PCIVID
     QLabel* pciSsvid = nullptr;           // diskinfo_PCISSVID
     QTableWidget* config = nullptr;       // diskinfo_tableconfig

@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <ctime>
 #include <vector>
 
 #include "app/dlg_main_ctl.h"
@@ -63,19 +62,10 @@ int PassedPorts(MainWindow& w)
     return n;
 }
 
-double ThreadCpuMs()
+// Presses Start and returns the seconds until the run has ended; gaps receives the wall time
+// between consecutive event-loop turns (ms) when given.
+double TimedRun(MainWindow& w, std::vector<double>* gaps)
 {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
-}
-
-// Presses Start and returns the seconds until the run has ended. gaps receives the wall time
-// between consecutive event-loop turns (ms), cpuGaps the window thread's own CPU time in them
-// (which leaves out the time other processes of a loaded machine took the core).
-double TimedRun(MainWindow& w, std::vector<double>* gaps, std::vector<double>* cpuGaps = nullptr)
-{
-    double cpu = ThreadCpuMs();
     QElapsedTimer clock;
     QElapsedTimer turn;
     QTimer probe;
@@ -83,11 +73,6 @@ double TimedRun(MainWindow& w, std::vector<double>* gaps, std::vector<double>* c
     QObject::connect(&probe, &QTimer::timeout, [&] {
         if (gaps)
             gaps->push_back(turn.nsecsElapsed() / 1e6);
-        if (cpuGaps) {
-            const double now = ThreadCpuMs();
-            cpuGaps->push_back(now - cpu);
-            cpu = now;
-        }
         turn.restart();
     });
     clock.start();
@@ -138,8 +123,8 @@ int main(int argc, char** argv)
     // first poll tick after the last worker.
     const double floor = 2 * 2.0 + 1.0;
 
-    std::vector<double> gaps, cpuGaps;
-    const double eight = TimedRun(*w, &gaps, &cpuGaps);
+    std::vector<double> gaps;
+    const double eight = TimedRun(*w, &gaps);
     const int eightPassed = PassedPorts(*w);
 
     Bench(station, {"reset"});
@@ -160,8 +145,8 @@ int main(int argc, char** argv)
     std::printf("one disk / floor:            %.4f (goal <= 1.02)\n", one / floor);
     std::printf("event-loop gaps, %zu turns:   p99 %.2f ms (goal <= 16), max %.2f ms (goal <= 50)\n", gaps.size(),
                 Percentile(gaps, 0.99), gaps.empty() ? 0.0 : *std::max_element(gaps.begin(), gaps.end()));
-    std::printf("  window-thread CPU per turn: p99 %.2f ms, max %.2f ms (load average %s)\n", Percentile(cpuGaps, 0.99),
-                cpuGaps.empty() ? 0.0 : *std::max_element(cpuGaps.begin(), cpuGaps.end()), LoadAverage().constData());
+    // Gaps grow with other processes on a loaded machine: the load average tells.
+    std::printf("load average during the runs: %s\n", LoadAverage().constData());
     station.closeWindow();
     return 0;
 }

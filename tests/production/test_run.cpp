@@ -16,6 +16,7 @@
 
 #include "app/dlg_main_ctl.h"
 #include "device/middle_io.h"
+#include "device/port_guard.h"
 #include "device/middle_struct.h"
 #include "production/tab_mp.h"
 #include "production/tab_mp_state.h"
@@ -117,6 +118,17 @@ TEST_F(BuiltRun, OnePortFailsWhileSevenPass)
     }
     // The failed disk's number is not given back.
     EXPECT_EQ(snBegin(), QStringLiteral("00000009"));
+}
+
+TEST_F(BuiltRun, APortStillHeldByAnotherJobIsNotCalled)
+{
+    open();
+    PortGuard held = PortGuard::claim(1);
+    ASSERT_TRUE(held.owns());
+    runToEnd();
+    EXPECT_EQ(label("mp_status_", 1)->text(), QStringLiteral("NG ") + StatusHex(MPSTATUS::MID_OPEN));
+    EXPECT_EQ(ProgramInfo.DiskList.DiskInfo[1].fw_base, FWBASE::ROM);
+    EXPECT_EQ(label("mp_status_", 0)->text(), QStringLiteral("PASS"));
 }
 
 TEST_F(BuiltRun, UsedUpRangeLeavesTheLastDisksOut)

@@ -1,4 +1,4 @@
-#include "views/result_data.h"
+#include "reports/result_data.h"
 
 #include <atomic>
 #include <cstring>
