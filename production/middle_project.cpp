@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 
 #include "config/config_layout.h"
+#include "device/nand_id.h"
 #include "util/platform.h"
 #include "util/tool.h"
 #include "util/utf16.h"
@@ -16,49 +17,6 @@ const char* const FtkAutoSelectFail = "Auto Select FTK FW Fail";
 namespace {
 
 const QString AutoSelect = QStringLiteral("(AutoSelect)");
-
-struct NandPattern {
-    const char* pattern;
-    int minor;
-    const char* name;
-};
-
-// First match wins; ten-digit patterns may match at any digit position of the twelve.
-const NandPattern NandPatterns[] = {
-    {"89C40832A6", NAND_MINORID::Intel_B17A, "Intel-B17A"},
-    {"89D48932A6", NAND_MINORID::Intel_B17A, "Intel-B17A"},
-    {"2CD48932A6", NAND_MINORID::Micron_B17A, "Micron-B17A"},
-    {"2CC41832A2", NAND_MINORID::Micron_B27A, "Micron-B27A"},
-    {"2CC30832E6", NAND_MINORID::Micron_B27B, "Micron-B27B"},
-    {"2CD38932E6", NAND_MINORID::Micron_B27B, "Micron-B27B"},
-    {"2CC30832EA", NAND_MINORID::Micron_B47R, "Micron-B47R"},
-    {"2CD38932EA", NAND_MINORID::Micron_B47R, "Micron-B47R"},
-    {"2CE38A32EA", NAND_MINORID::Micron_B47R, "Micron-B47R"},
-    {"983C98B376F2", NAND_MINORID::TSB_BiCS3, "TSB-BiCS3"},
-    {"983E98B376E3", NAND_MINORID::TSB_BiCS4, "TSB-BiCS4"},
-    {"98499AB37EE3", NAND_MINORID::TSB_BiCS4_800, "TSB-BiCS4 800"},
-    {"453E98B37663", NAND_MINORID::Sandisk_BiCS4, "Sandisk-BiCS4"},
-    {"453C98B3F663", NAND_MINORID::Sandisk_BiCS45, "Sandisk-BiCS4.5"},
-    {"453E98B37672", NAND_MINORID::Sandisk_BiCS3, "Sandisk-BiCS3"},
-    {"AD89285300B0", NAND_MINORID::Hynix_3DV6, "Hynix-3DV6"},
-    {"9BC4284920", NAND_MINORID::YMTC_X2_9060, "YMTC-X2-9060"},
-    {"9BC3482510", NAND_MINORID::YMTC_X1_9050, "YMTC-X1-9050"},
-    {"9BC4492510", NAND_MINORID::YMTC_X1_9050, "YMTC-X1-9050"},
-};
-
-QString MakerName(int major)
-{
-    switch (major) {
-    case NAND_MAJORID::TOSHIBA: return QStringLiteral("Toshiba");
-    case NAND_MAJORID::MICRON: return QStringLiteral("Micron");
-    case NAND_MAJORID::SANDISK: return QStringLiteral("Sandisk");
-    case NAND_MAJORID::HYNIX: return QStringLiteral("Hynix");
-    case NAND_MAJORID::YMTC: return QStringLiteral("YMTC");
-    case NAND_MAJORID::INTEL: return QStringLiteral("Intel");
-    case NAND_MAJORID::SAMSUNG: return QStringLiteral("Samsung");
-    default: return QString();
-    }
-}
 
 bool IsTamberPlus(int project)
 {
@@ -141,19 +99,7 @@ QString TamberPlusFtk(const NANDINFO& nand)
 
 void GetNandInfo(const uint8_t* ids, NANDINFO& nand)
 {
-    QString hex;
-    for (int i = 0; i < 6; ++i)
-        hex += QStringLiteral("%1").arg(ids[i], 2, 16, QLatin1Char('0')).toUpper();
-    nand.MajorID = ids[0];
-    nand.MinorID = 0;
-    nand.Name = MakerName(ids[0]);
-    for (const NandPattern& p : NandPatterns) {
-        if (hex.contains(QLatin1String(p.pattern))) {
-            nand.MinorID = p.minor;
-            nand.Name = QString::fromLatin1(p.name);
-            break;
-        }
-    }
+    nand = IdentifyNand(ids);
 }
 
 NANDINFO GetNandInfo(const DISKINFO& disk)

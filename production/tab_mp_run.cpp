@@ -29,7 +29,12 @@
 
 namespace TAB_Mp {
 
-State::~State() = default;
+State::~State()
+{
+    // A std::thread still joinable when destroyed ends the process.
+    if (Reserving.joinable())
+        Reserving.join();
+}
 
 namespace {
 
