@@ -4,6 +4,7 @@
 
 #include "device/middle_struct.h"
 #include "production/verdicts.h"
+#include "records/station_records.h"
 #include "util/program_info.h"
 #include "util/tool.h"
 
@@ -55,6 +56,25 @@ QString UiControl_MakeOption(const QString& serial, const QString& nandName, con
     return text;
 }
 
+namespace {
+
+// What the run record takes from a port's context beyond its disk and identity records.
+RunFacts RunFactsOf(const PortRunContext& context, int code)
+{
+    RunFacts facts;
+    facts.port = context.port;
+    facts.state = GetTheadStateString(context.state);
+    facts.configFile = context.configFile;
+    facts.resultCode = code;
+    facts.resultText = GetErrorCodeString(code);
+    facts.nandType = GetNandInfo(context.disk).Name;
+    facts.barcode = context.barcode;
+    facts.startedAt = context.startedAt;
+    return facts;
+}
+
+}  // namespace
+
 void Thread_SetResult(PortRunContext& context, int code, const QString& note)
 {
     // A port left RUNNING would keep the run open for good.
@@ -64,6 +84,7 @@ void Thread_SetResult(PortRunContext& context, int code, const QString& note)
     }
     context.channel->setResult(code, note, context.disk, context.identity);
     PortLog(context.port, QStringLiteral("Thread End"));
+    StationRecordResult(context.disk, context.identity, RunFactsOf(context, code));
     if (context.report)
         context.report(context, code, note);
 }

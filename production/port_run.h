@@ -3,6 +3,7 @@
 // copies of the disk and identity records and publishes texts and, last, its result.
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 #include <QVector>
 #include <atomic>
@@ -60,6 +61,8 @@ struct PortRunContext {
     PRODUCTIONCONFIG identity{};  // the disk's production identity record
     PRODUCTIONCONFIG config{};    // the loaded configuration
     QString barcode;              // the port's barcode at the start, for the reports
+    QString configFile;           // the configuration file's name, for the run record
+    QDateTime startedAt;          // when the worker was started, for the run record
     FwChoice fw;
     std::atomic<int>* processNow = nullptr;
     std::atomic<int>* processMax = nullptr;

@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTime>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -21,6 +22,7 @@
 #include "production/tab_mp.h"
 #include "production/tab_mp_report.h"
 #include "production/tab_mp_state.h"
+#include "records/station_records.h"
 #include "reports/autosave.h"
 #include "util/msgbox.h"
 #include "util/program_info.h"
@@ -153,6 +155,8 @@ void StartWorker(MpHost& w, State& s, int port, int state, ProductionRun::Body b
     Struct_Copy(c.identity, s.ProductionInfoToDisk[port]);
     Struct_Copy(c.config, w.productConfig());
     c.barcode = s.Barcode[port];
+    c.configFile = QFileInfo(w.configurationFile()).fileName();
+    c.startedAt = QDateTime::currentDateTime();
     c.fw = MakeFwChoice(w.productConfig(), ProgramInfo.ProjectCode, ProgramInfo.FW_Folder);
     c.report = ReportOfPort(port, state, w.productConfig());
     State* receiver = &s;
@@ -238,6 +242,9 @@ void StartRun(MpHost& w, State& s)
                                                          *QRandomGenerator::system());
             if (!plan.ok) {
                 OutputLog(QStringLiteral("[TAB_Mp] [%1] Serial No is invalid: %2").arg(port).arg(plan.reason));
+                LeaveOut(s, port, leftOut);
+            } else if (plan.advance
+                       && !StationLedgerAllows(port, range, ConfigText(s.ProductionInfoToDisk[port].sn_begin))) {
                 LeaveOut(s, port, leftOut);
             } else if (plan.advance) {
                 numbered[port] = true;

@@ -110,4 +110,7 @@ qint64 clockNs();
 // terminal its echo back); a pipe is read as it is. The prompt goes to standard error.
 bool readSecretLine(const QString& prompt, QString* secret);
 
+// Flushes an open file's data to the disk (an append that must survive a crash or a power cut).
+bool syncFile(int fd);
+
 }  // namespace Platform

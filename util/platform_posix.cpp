@@ -455,4 +455,9 @@ bool readSecretLine(const QString& prompt, QString* secret)
     return ok;
 }
 
+bool syncFile(int fd)
+{
+    return fd >= 0 && ::fdatasync(fd) == 0;
+}
+
 }  // namespace Platform

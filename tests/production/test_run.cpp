@@ -20,6 +20,9 @@
 #include "device/middle_struct.h"
 #include "production/tab_mp.h"
 #include "production/tab_mp_state.h"
+#include "records/records_db.h"
+#include "records/run_records.h"
+#include "records/serial_ledger.h"
 #include "station_fixture.h"
 #include "util/program_info.h"
 #include "util/tool.h"
@@ -129,6 +132,42 @@ TEST_F(BuiltRun, APortStillHeldByAnotherJobIsNotCalled)
     EXPECT_EQ(label("mp_status_", 1)->text(), QStringLiteral("NG ") + StatusHex(MPSTATUS::MID_OPEN));
     EXPECT_EQ(ProgramInfo.DiskList.DiskInfo[1].fw_base, FWBASE::ROM);
     EXPECT_EQ(label("mp_status_", 0)->text(), QStringLiteral("PASS"));
+}
+
+TEST_F(BuiltRun, EveryStoredResultIsARunRecord)
+{
+    open();
+    runToEnd();
+    ASSERT_TRUE(RunRecords::instance().waitDelivered(20000)) << qPrintable(RunRecords::instance().lastError());
+    RecordsSettings s = RecordsSettingsFromRegistry(ProgramInfo.Log_Folder);
+    RecordsDb db(s);
+    QString error;
+    ASSERT_TRUE(db.open(&error)) << qPrintable(error);
+    for (int port = 0; port < MaxPorts; ++port) {
+        QVector<RunRecord> history;
+        ASSERT_TRUE(db.history(QStringLiteral("%1").arg(port + 1, 8, 10, QLatin1Char('0')), &history, &error));
+        ASSERT_EQ(history.size(), 1) << port;
+        EXPECT_EQ(history[0].port, port);
+        EXPECT_EQ(history[0].resultCode, 0);
+        EXPECT_EQ(history[0].configFile, QStringLiteral("Demo_Corvin.ini"));
+    }
+}
+
+TEST_F(BuiltRun, ANumberTheLedgerKnowsIsRefused)
+{
+    Reg_SetItem(RegKey, RecordsReg::LocalLedger, 1);
+    open();
+    RecordsSettings other = RecordsSettingsFromRegistry(ProgramInfo.Log_Folder);
+    other.station = QStringLiteral("Other");
+    {
+        SerialLedger ledger(other);
+        ASSERT_TRUE(ledger.reserve(QStringLiteral("elsewhere"), QStringLiteral("00000001")).ok());
+    }
+    runToEnd();
+    // Refused like a used-up range: the range stays, so every disk of the run is left out.
+    for (int port = 0; port < MaxPorts; ++port)
+        EXPECT_EQ(label("mp_option_", port)->text(), QStringLiteral("Serial No is invalid")) << port;
+    EXPECT_EQ(snBegin(), QStringLiteral("00000001"));
 }
 
 TEST_F(BuiltRun, UsedUpRangeLeavesTheLastDisksOut)

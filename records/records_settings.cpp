@@ -1,0 +1,66 @@
+#include "records/records_settings.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSysInfo>
+
+#include "util/tool.h"
+
+QString RecordsSettings::describe() const
+{
+    if (postgres())
+        return QStringLiteral("PostgreSQL %1@%2:%3/%4").arg(pgUser, pgHost).arg(pgPort).arg(pgDatabase);
+    return QStringLiteral("SQLite %1").arg(sqliteFile);
+}
+
+bool RecordsSettings::operator==(const RecordsSettings& o) const
+{
+    return station == o.station && sqliteFile == o.sqliteFile && journalFile == o.journalFile
+           && pgHost == o.pgHost && pgPort == o.pgPort && pgDatabase == o.pgDatabase && pgUser == o.pgUser
+           && pgPasswordFile == o.pgPasswordFile && connectTimeoutSeconds == o.connectTimeoutSeconds
+           && localLedger == o.localLedger;
+}
+
+RecordsSettings RecordsSettingsFromRegistry(const QString& logFolder)
+{
+    RecordsSettings s;
+    s.station = Reg_ReadItem(RegKey, RecordsReg::Station, QString()).trimmed();
+    if (s.station.isEmpty())
+        s.station = QSysInfo::machineHostName();
+    const QString folder = logFolder.isEmpty() ? QStringLiteral(".") : logFolder;
+    s.sqliteFile = folder + QLatin1Char('/') + QLatin1String(RecordsDbFileName);
+    s.journalFile = folder + QLatin1Char('/') + QLatin1String(RecordsJournalFileName);
+    s.pgHost = Reg_ReadItem(RegKey, RecordsReg::PgHost, QString()).trimmed();
+    s.pgPort = Reg_ReadItem(RegKey, RecordsReg::PgPort, 5432);
+    const QString database = Reg_ReadItem(RegKey, RecordsReg::PgDatabase, QString()).trimmed();
+    if (!database.isEmpty())
+        s.pgDatabase = database;
+    const QString user = Reg_ReadItem(RegKey, RecordsReg::PgUser, QString()).trimmed();
+    if (!user.isEmpty())
+        s.pgUser = user;
+    s.pgPasswordFile = Reg_ReadItem(RegKey, RecordsReg::PgPasswordFile, QString()).trimmed();
+    s.localLedger = Reg_ReadItem(RegKey, RecordsReg::LocalLedger, 0) == 1;
+    return s;
+}
+
+QString ReadPasswordFile(const QString& path, QString* error)
+{
+    const QFileInfo info(path);
+    if (!info.isFile()) {
+        *error = QStringLiteral("password file %1 not found").arg(path);
+        return QString();
+    }
+    if (info.permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther)) {
+        *error = QStringLiteral("password file %1 may be read by others (chmod 600 it); not used").arg(path);
+        return QString();
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("password file %1 cannot be read").arg(path);
+        return QString();
+    }
+    QByteArray line = file.readLine(4096);
+    while (line.endsWith('\n') || line.endsWith('\r'))
+        line.chop(1);
+    return QString::fromUtf8(line);
+}

@@ -1,0 +1,40 @@
+// The two calls the production layer makes: the serial ledger's say before a number from the
+// range is handed out, and one run record when a disk's result is stored. Both follow the
+// registry store and the loaded configuration's log folder.
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include "device/middleware_abi.h"
+#include "records/run_record.h"
+
+// What a stored result says of one disk's run, beyond the disk and identity records.
+struct RunFacts {
+    int port = -1;
+    QString state;        // the stage name of the run's state (FT1, FT2, ...)
+    QString configFile;   // the selected configuration file's name
+    int resultCode = 0;
+    QString resultText;   // the code's text from the error-code list
+    QStringList fwImages; // the images the worker used
+    QString nandType;
+    QString barcode;
+    QDateTime startedAt;
+    QDateTime endedAt;    // invalid: now
+};
+
+// One run record from the disk as scanned, the disk's identity record and the facts.
+RunRecord RunRecordOf(const DISKINFO& disk, const PRODUCTIONCONFIG& identity, const RunFacts& facts);
+
+// Appends the record to the station's run records (the journal; never waits for a database).
+bool StationRecordResult(const DISKINFO& disk, const PRODUCTIONCONFIG& identity, const RunFacts& facts);
+
+// The range a configuration hands numbers out of, as the ledger keys it.
+QString SerialRangeKey(const PRODUCTIONCONFIG& config);
+
+// True when serial, taken from config's range for the disk on port, may be handed out. With the
+// ledger off (no PostgreSQL connection and no local ledger set) always true. Otherwise the number
+// is reserved first; a refusal is logged for the port with the station that issued the number,
+// and false means "Serial No is invalid".
+bool StationLedgerAllows(int port, const PRODUCTIONCONFIG& config, const QString& serial);

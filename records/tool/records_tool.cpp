@@ -1,0 +1,296 @@
+// zentrova-records: what the station's run records say. A serial number's history, yields by day,
+// configuration, NAND type and error code, an export as JSON lines and a yield chart.
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDate>
+#include <QFile>
+#include <QFileInfo>
+#include <QTextStream>
+#include <cstdio>
+#include <nlohmann/json.hpp>
+
+#include "records/records_db.h"
+#include "records/records_settings.h"
+#include "records/tool/records_chart.h"
+#include "util/platform.h"
+#include "util/program_info.h"
+#include "util/tool.h"
+
+namespace {
+
+const char* const Usage =
+    "Commands:\n"
+    "  history SERIAL          every run of a serial number, oldest first\n"
+    "  yield                   runs, PASS, NG and yield per group (--by, --from, --to, --today, --csv)\n"
+    "  export                  records as JSON lines (--from, --to, --today, --out FILE)\n"
+    "  chart --out FILE        yield chart as PNG or SVG (--by, --from, --to; default today by configuration)\n"
+    "  where                   which database the tool reads\n";
+
+QTextStream& out()
+{
+    static QTextStream stream(stdout);
+    return stream;
+}
+
+int fail(const QString& text, int code = 1)
+{
+    out().flush();
+    std::fprintf(stderr, "zentrova-records: %s\n", text.toLocal8Bit().constData());
+    return code;
+}
+
+// CSV field: quoted when it holds a separator, a quote or a line break.
+QString csvField(const QString& field)
+{
+    if (!field.contains(QLatin1Char(',')) && !field.contains(QLatin1Char('"')) && !field.contains(QLatin1Char('\n'))
+        && !field.contains(QLatin1Char('\r')))
+        return field;
+    QString quoted = field;
+    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+void printTable(const QStringList& headers, const QVector<QStringList>& rows, bool csv)
+{
+    if (csv) {
+        QStringList line;
+        for (const QString& h : headers)
+            line << csvField(h);
+        out() << line.join(QLatin1Char(',')) << '\n';
+        for (const QStringList& row : rows) {
+            line.clear();
+            for (const QString& f : row)
+                line << csvField(f);
+            out() << line.join(QLatin1Char(',')) << '\n';
+        }
+        return;
+    }
+    QVector<int> widths;
+    for (const QString& h : headers)
+        widths << int(h.size());
+    for (const QStringList& row : rows)
+        for (int i = 0; i < row.size() && i < widths.size(); ++i)
+            widths[i] = qMax(widths[i], int(row[i].size()));
+    auto print = [&](const QStringList& fields) {
+        QStringList padded;
+        for (int i = 0; i < fields.size(); ++i)
+            padded << (i + 1 < fields.size() ? fields[i].leftJustified(widths[i]) : fields[i]);
+        out() << padded.join(QStringLiteral("  ")) << '\n';
+    };
+    print(headers);
+    QStringList rule;
+    for (int w : widths)
+        rule << QString(w, QLatin1Char('-'));
+    print(rule);
+    for (const QStringList& row : rows)
+        print(row);
+}
+
+QString codeText(int code)
+{
+    return code == 0 ? QStringLiteral("PASS") : QString::asprintf("NG 0x%04X", unsigned(code));
+}
+
+// The SQLite files of the station folder's configurations (their log folders), newest first.
+QStringList stationDatabases(const QString& stationFolder)
+{
+    Platform::setProgramFolder(stationFolder);
+    QStringList found;
+    QDateTime newest;
+    for (const QString& name : Platform::listFiles(stationFolder, QStringLiteral("*.ini"))) {
+        const QString file = stationFolder + QLatin1Char('/') + name;
+        const QString setting = Ini_ReadString(QStringLiteral("ProductionConfig"), QStringLiteral("log_folder"),
+                                               QStringLiteral("\x01"), file);
+        if (setting == QLatin1String("\x01"))
+            continue;  // not a production configuration
+        const QString db = InitLogPath(setting) + QLatin1Char('/') + QLatin1String(RecordsDbFileName);
+        const QFileInfo info(db);
+        if (!info.isFile() || found.contains(info.absoluteFilePath()))
+            continue;
+        if (found.isEmpty() || info.lastModified() > newest) {
+            found.prepend(info.absoluteFilePath());
+            newest = info.lastModified();
+        } else {
+            found.append(info.absoluteFilePath());
+        }
+    }
+    return found;
+}
+
+struct Range {
+    QString from, to;
+};
+
+bool readRange(const QCommandLineParser& p, bool todayByDefault, Range* range, QString* error)
+{
+    const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    range->from = p.value(QStringLiteral("from"));
+    range->to = p.value(QStringLiteral("to"));
+    if (p.isSet(QStringLiteral("today")) || (todayByDefault && range->from.isEmpty() && range->to.isEmpty()))
+        range->from = range->to = today;
+    for (const QString& day : {range->from, range->to})
+        if (!day.isEmpty() && !QDate::fromString(day, QStringLiteral("yyyy-MM-dd")).isValid()) {
+            *error = QStringLiteral("\"%1\" is no day (yyyy-MM-dd)").arg(day);
+            return false;
+        }
+    return true;
+}
+
+QStringList yieldHeaders(const QStringList& by)
+{
+    QStringList headers;
+    for (const QString& d : by)
+        headers << YieldDimensionHeading(d);
+    headers << QStringLiteral("Runs") << QStringLiteral("PASS") << QStringLiteral("NG") << QStringLiteral("Yield");
+    return headers;
+}
+
+QStringList yieldFields(const YieldRow& row)
+{
+    return row.keys + QStringList{QString::number(row.total), QString::number(row.passed),
+                                  QString::number(row.total - row.passed),
+                                  QString::number(row.yieldPercent(), 'f', 1) + QLatin1Char('%')};
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    // The chart is drawn without a display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("zentrova-records"));
+
+    QCommandLineParser p;
+    p.setApplicationDescription(QStringLiteral("The station's run records.\n\n") + QLatin1String(Usage));
+    p.addHelpOption();
+    p.addOptions({
+        {QStringLiteral("db"), QStringLiteral("SQLite records file to read."), QStringLiteral("file")},
+        {QStringLiteral("station"), QStringLiteral("Station folder whose configurations name the log folders (default: the tool's folder)."),
+         QStringLiteral("folder")},
+        {QStringLiteral("by"), QStringLiteral("Groups, comma-separated: ") + YieldDimensions().join(QStringLiteral(", ")),
+         QStringLiteral("list")},
+        {QStringLiteral("from"), QStringLiteral("First day (yyyy-MM-dd)."), QStringLiteral("day")},
+        {QStringLiteral("to"), QStringLiteral("Last day (yyyy-MM-dd)."), QStringLiteral("day")},
+        {QStringLiteral("today"), QStringLiteral("Today only.")},
+        {QStringLiteral("csv"), QStringLiteral("CSV instead of a table.")},
+        {QStringLiteral("out"), QStringLiteral("Output file (export, chart)."), QStringLiteral("file")},
+    });
+    p.addPositionalArgument(QStringLiteral("command"), QStringLiteral("history, yield, export, chart or where"));
+    p.process(app);
+    const QStringList args = p.positionalArguments();
+    if (args.isEmpty())
+        return fail(QStringLiteral("no command\n") + QLatin1String(Usage), 2);
+    const QString command = args.first();
+
+    // Which database: --db, else the registry store's PostgreSQL, else the station folder's SQLite.
+    RecordsSettings settings = RecordsSettingsFromRegistry(QString());
+    if (p.isSet(QStringLiteral("db"))) {
+        settings.pgHost.clear();
+        settings.sqliteFile = p.value(QStringLiteral("db"));
+        if (!QFileInfo(settings.sqliteFile).isFile())
+            return fail(QStringLiteral("%1: no such file").arg(settings.sqliteFile));
+    } else if (!settings.postgres()) {
+        const QString station = p.isSet(QStringLiteral("station")) ? QFileInfo(p.value(QStringLiteral("station"))).absoluteFilePath()
+                                                                   : QCoreApplication::applicationDirPath();
+        const QStringList found = stationDatabases(station);
+        if (found.isEmpty())
+            return fail(QStringLiteral("no records database in the log folders of %1 (give --db FILE)").arg(station));
+        settings.sqliteFile = found.first();
+    }
+    if (command == QLatin1String("where")) {
+        out() << settings.describe() << '\n';
+        return 0;
+    }
+
+    RecordsDb db(settings);
+    QString error;
+    if (!db.open(&error))
+        return fail(QStringLiteral("%1: %2").arg(settings.describe(), error));
+
+    Range range;
+    if (command == QLatin1String("history")) {
+        if (args.size() != 2)
+            return fail(QStringLiteral("history needs one serial number"), 2);
+        QVector<RunRecord> records;
+        if (!db.history(args[1], &records, &error))
+            return fail(error);
+        if (records.isEmpty())
+            return fail(QStringLiteral("no records of serial number %1").arg(args[1]));
+        QVector<QStringList> rows;
+        for (const RunRecord& r : records)
+            rows << QStringList{RecordTimeText(r.startedAt), RecordTimeText(r.endedAt), QString::number(r.elapsedSeconds),
+                                r.station, r.configFile, r.workOrder, r.state,
+                                QString::number(r.port), QString::number(r.portId), codeText(r.resultCode),
+                                r.resultText, r.eui64, r.model, r.fwVersion, r.fwImages.join(QLatin1Char(';')),
+                                r.nandType, r.barcode};
+        printTable({QStringLiteral("Start"), QStringLiteral("End"), QStringLiteral("Seconds"), QStringLiteral("Station"),
+                    QStringLiteral("Configuration"), QStringLiteral("Work Order"), QStringLiteral("State"),
+                    QStringLiteral("Port"), QStringLiteral("Port ID"), QStringLiteral("Result"),
+                    QStringLiteral("Result Text"), QStringLiteral("EUI-64"), QStringLiteral("Model"),
+                    QStringLiteral("FW Version"), QStringLiteral("FW Images"), QStringLiteral("NAND Type"),
+                    QStringLiteral("Barcode")},
+                   rows, p.isSet(QStringLiteral("csv")));
+        return 0;
+    }
+    if (command == QLatin1String("yield") || command == QLatin1String("chart")) {
+        const bool chart = command == QLatin1String("chart");
+        if (!readRange(p, chart, &range, &error))
+            return fail(error, 2);
+        const QString defaultBy = chart ? QStringLiteral("config") : QStringLiteral("day,config,nand");
+        QStringList by = p.value(QStringLiteral("by")).split(QLatin1Char(','), Qt::SkipEmptyParts);
+        if (!p.isSet(QStringLiteral("by")))
+            by = defaultBy.split(QLatin1Char(','));
+        for (QString& d : by)
+            d = d.trimmed().toLower();
+        QVector<YieldRow> rows;
+        if (!db.yield(by, range.from, range.to, &rows, &error))
+            return fail(error, 2);
+        if (!chart) {
+            QVector<QStringList> table;
+            for (const YieldRow& row : rows)
+                table << yieldFields(row);
+            printTable(yieldHeaders(by), table, p.isSet(QStringLiteral("csv")));
+            return 0;
+        }
+        const QString file = p.value(QStringLiteral("out"));
+        if (file.isEmpty())
+            return fail(QStringLiteral("chart needs --out FILE.png or FILE.svg"), 2);
+        YieldRow all;
+        for (const YieldRow& row : rows) {
+            all.total += row.total;
+            all.passed += row.passed;
+        }
+        const QString days = range.from == range.to ? range.from
+                                                     : QStringLiteral("%1 to %2").arg(range.from.isEmpty() ? QStringLiteral("first") : range.from,
+                                                                                      range.to.isEmpty() ? QStringLiteral("last") : range.to);
+        const QString title = QStringLiteral("Yield %1: %2% (%3 of %4 runs PASS)")
+                                  .arg(days)
+                                  .arg(all.yieldPercent(), 0, 'f', 1)
+                                  .arg(all.passed)
+                                  .arg(all.total);
+        if (!WriteYieldChart(file, title, rows, &error))
+            return fail(error);
+        out() << title << '\n' << file << '\n';
+        return 0;
+    }
+    if (command == QLatin1String("export")) {
+        if (!readRange(p, false, &range, &error))
+            return fail(error, 2);
+        QFile file;
+        const QString path = p.value(QStringLiteral("out"));
+        bool opened = path.isEmpty() ? file.open(stdout, QIODevice::WriteOnly)
+                                     : (file.setFileName(path), file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        if (!opened)
+            return fail(QStringLiteral("%1: %2").arg(path, file.errorString()));
+        bool written = true;
+        if (!db.forEach(range.from, range.to, [&](const RunRecord& r) {
+                written = written && file.write(RunRecordToJson(r) + '\n') >= 0;
+            }, &error))
+            return fail(error);
+        file.close();
+        return written ? 0 : fail(QStringLiteral("%1: cannot be written").arg(path));
+    }
+    return fail(QStringLiteral("unknown command \"%1\"\n").arg(command) + QLatin1String(Usage), 2);
+}

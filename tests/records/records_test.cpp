@@ -1,0 +1,214 @@
+// Run records: the JSON line, the journal, and delivery to the database.
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSysInfo>
+#include <QThread>
+
+#include "records/run_journal.h"
+#include "records/run_records.h"
+#include "records_support.h"
+#include "util/platform.h"
+#include "util/program_info.h"
+#include "util/tool.h"
+
+namespace {
+
+QByteArray fileBytes(const QString& path)
+{
+    QByteArray data;
+    Platform::readFile(path, 1 << 24, &data);
+    return data;
+}
+
+}  // namespace
+
+TEST(RunRecordJson, EveryFieldSurvivesTheJournalLine)
+{
+    RunRecord r = sampleRecord(QStringLiteral("SN0000012F"), 0x4001);
+    r.recordId = NewRecordId();
+    r.station = QStringLiteral("Line1-St\u00e4tion \"3\"");
+    r.barcode = QStringLiteral("LOT7,\nSN");
+    RunRecord back;
+    ASSERT_TRUE(RunRecordFromJson(RunRecordToJson(r), &back));
+    EXPECT_EQ(RunRecordToJson(back), RunRecordToJson(r));
+    EXPECT_FALSE(RunRecordToJson(r).contains('\n'));  // one record, one line
+    EXPECT_EQ(back.startedAt, r.startedAt);
+    EXPECT_EQ(back.fwImages, r.fwImages);
+    EXPECT_EQ(back.day(), QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
+}
+
+TEST(RunRecordJson, TornAndForeignLinesAreNoRecords)
+{
+    const char* lines[] = {"", "{", "{\"id\":\"a\",\"serial\":", "[]", "42", "{\"serial\":\"SN1\"}", "{\"id\":\"\"}"};
+    for (const char* line : lines) {
+        RunRecord r;
+        EXPECT_FALSE(RunRecordFromJson(QByteArray(line), &r)) << line;
+    }
+}
+
+TEST(RunJournal, ATornLastLineIsCutAndDeliveryEmptiesTheFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("j.journal"));
+    {
+        RunJournal j(path);
+        QString error;
+        ASSERT_TRUE(j.open(&error)) << error.toStdString();
+        ASSERT_TRUE(j.append("one", &error));
+        ASSERT_TRUE(j.append("two", &error));
+    }
+    // A crash in the middle of the third append.
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::Append));
+    f.write("{\"id\":\"thr");
+    f.close();
+
+    RunJournal j(path);
+    QString error;
+    ASSERT_TRUE(j.open(&error));
+    EXPECT_EQ(fileBytes(path), QByteArray("one\ntwo\n"));
+    ASSERT_TRUE(j.append("three", &error));
+    qint64 end = 0;
+    QVector<QByteArray> lines = j.pending(2, &end);
+    EXPECT_EQ(lines, (QVector<QByteArray>{"one", "two"}));
+    ASSERT_TRUE(j.markDelivered(end, &error));
+    EXPECT_EQ(fileBytes(j.markPath()), QByteArray("8"));
+
+    // A new journal object (a restart) continues after the mark.
+    RunJournal again(path);
+    ASSERT_TRUE(again.open(&error));
+    lines = again.pending(10, &end);
+    EXPECT_EQ(lines, QVector<QByteArray>{"three"});
+    ASSERT_TRUE(again.markDelivered(end, &error));
+    EXPECT_EQ(again.pendingBytes(), 0);
+    EXPECT_EQ(fileBytes(path), QByteArray());
+    EXPECT_EQ(fileBytes(again.markPath()), QByteArray("0"));
+}
+
+TEST(RunJournal, AMarkBeyondTheFileMeansEverythingIsNew)
+{
+    // The journal was emptied and the process died before the mark followed.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("j.journal"));
+    ASSERT_TRUE(Platform::writeFileAtomic(path, "a\nb\n"));
+    ASSERT_TRUE(Platform::writeFileAtomic(path + QStringLiteral(".sent"), "500"));
+    RunJournal j(path);
+    QString error;
+    ASSERT_TRUE(j.open(&error));
+    qint64 end = 0;
+    EXPECT_EQ(j.pending(10, &end), (QVector<QByteArray>{"a", "b"}));
+}
+
+class RunRecordsSQLite : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        savedLogFolder = ProgramInfo.Log_Folder;
+        QFile::remove(Platform::registryFile());
+    }
+    void TearDown() override { ProgramInfo.Log_Folder = savedLogFolder; }
+    QTemporaryDir dir;
+    QString savedLogFolder;
+};
+
+TEST_F(RunRecordsSQLite, WithNoSetUpRecordsLandInTheLogFolderSQLiteFile)
+{
+    ProgramInfo.Log_Folder = dir.filePath(QStringLiteral("Logs"));
+    RunRecords records;  // not configured: follows the registry store and the log folder
+    for (int i = 1; i <= 3; ++i)
+        ASSERT_TRUE(records.append(sampleRecord(QStringLiteral("SN%1").arg(i), i == 2 ? 0x4001 : 0)));
+    ASSERT_TRUE(records.waitDelivered(20000)) << records.lastError().toStdString();
+    records.stop();
+
+    const QString file = ProgramInfo.Log_Folder + QStringLiteral("/Zentrova_Records.db");
+    ASSERT_TRUE(QFileInfo(file).isFile());
+    RecordsSettings s;
+    s.sqliteFile = file;
+    DbReader reader(s);
+    EXPECT_EQ(reader.count(QStringLiteral("SELECT COUNT(*) FROM run_records")), 3);
+    EXPECT_EQ(reader.count(QStringLiteral("SELECT COUNT(*) FROM run_records WHERE station = ?"),
+                           {QSysInfo::machineHostName()}),
+              3);
+    EXPECT_EQ(reader.column(QStringLiteral("PRAGMA journal_mode")), QStringList{QStringLiteral("wal")});
+    QVector<RunRecord> history;
+    QString error;
+    ASSERT_TRUE(reader.db.history(QStringLiteral("SN2"), &history, &error));
+    ASSERT_EQ(history.size(), 1);
+    EXPECT_EQ(history[0].resultCode, 0x4001);
+    EXPECT_EQ(history[0].fwImages, sampleRecord(QString()).fwImages);
+    EXPECT_EQ(history[0].portId, 11);
+}
+
+TEST_F(RunRecordsSQLite, TheRegistryNamesTheStation)
+{
+    Reg_SetItem(RegKey, RecordsReg::Station, QStringLiteral("Line2-A"));
+    const RecordsSettings s = RecordsSettingsFromRegistry(dir.path());
+    EXPECT_EQ(s.station, QStringLiteral("Line2-A"));
+    EXPECT_FALSE(s.postgres());
+    EXPECT_EQ(s.sqliteFile, dir.path() + QStringLiteral("/Zentrova_Records.db"));
+}
+
+TEST_F(RunRecordsSQLite, ADatabaseThatFailsNeitherBlocksNorLosesRecords)
+{
+    // The database's folder is a file: every open fails until the settings are mended.
+    ASSERT_TRUE(Platform::writeFileAtomic(dir.filePath(QStringLiteral("blocker")), "x"));
+    RecordsSettings broken = stationSettings(Backend::SQLite, dir.path(), QStringLiteral("St1"));
+    broken.sqliteFile = dir.filePath(QStringLiteral("blocker/records.db"));
+    RunRecords records;
+    records.configure(broken);
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < 20; ++i)
+        ASSERT_TRUE(records.append(sampleRecord(QStringLiteral("SN%1").arg(i))));
+    EXPECT_LT(timer.elapsed(), 2000);
+    QThread::msleep(300);
+    EXPECT_GT(records.pendingBytes(), 0);
+    EXPECT_FALSE(records.lastError().isEmpty());
+
+    const RecordsSettings mended = stationSettings(Backend::SQLite, dir.path(), QStringLiteral("St1"));
+    records.configure(mended);  // same journal, a database that works
+    ASSERT_TRUE(records.waitDelivered(20000)) << records.lastError().toStdString();
+    records.stop();
+    DbReader reader(mended);
+    EXPECT_EQ(reader.count(QStringLiteral("SELECT COUNT(DISTINCT serial) FROM run_records")), 20);
+    EXPECT_EQ(reader.count(QStringLiteral("SELECT COUNT(*) FROM run_records")), 20);
+}
+
+TEST_F(RunRecordsSQLite, ARecordSentAgainIsStoredOnce)
+{
+    const RecordsSettings s = stationSettings(Backend::SQLite, dir.path(), QStringLiteral("St1"));
+    RecordsDb db(s);
+    QString error;
+    ASSERT_TRUE(db.open(&error)) << error.toStdString();
+    QVector<RunRecord> batch;
+    for (int i = 0; i < 5; ++i) {
+        batch << sampleRecord(QStringLiteral("SN%1").arg(i));
+        batch.last().recordId = NewRecordId();
+        batch.last().station = s.station;
+    }
+    ASSERT_TRUE(db.insert(batch, &error)) << error.toStdString();
+    ASSERT_TRUE(db.insert(batch.mid(2), &error)) << error.toStdString();  // a crash before the mark
+    DbReader reader(s);
+    EXPECT_EQ(reader.count(QStringLiteral("SELECT COUNT(*) FROM run_records")), 5);
+}
+
+TEST(RecordsSettings, ThePasswordComesOnlyFromAPrivateFileAndIsNeverDescribed)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("pw"));
+    ASSERT_TRUE(Platform::writeFileAtomic(file, "s3cret-Pw\r\n", 0600));
+    QString error;
+    EXPECT_EQ(ReadPasswordFile(file, &error), QStringLiteral("s3cret-Pw"));
+    EXPECT_TRUE(error.isEmpty());
+    QFile(file).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther);
+    EXPECT_TRUE(ReadPasswordFile(file, &error).isEmpty());
+    EXPECT_TRUE(error.contains(QStringLiteral("read by others"))) << error.toStdString();
+    EXPECT_TRUE(ReadPasswordFile(dir.filePath(QStringLiteral("none")), &error).isEmpty());
+
+    RecordsSettings s;
+    s.pgHost = QStringLiteral("db.line");
+    s.pgPasswordFile = file;
+    EXPECT_EQ(s.describe(), QStringLiteral("PostgreSQL zentrova@db.line:5432/zentrova"));
+}
