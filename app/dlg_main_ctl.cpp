@@ -184,6 +184,11 @@ int MainWindow::runScanDisk(const QString& message)
     return dlg->exec();
 }
 
+bool MainWindow::waitDialogOpen()
+{
+    return waitdlg && waitdlg->isVisible();
+}
+
 int MainWindow::runDiskResult(const QString& message, int port)
 {
     dlg_wait* dlg = CreateWaitDialog(message);

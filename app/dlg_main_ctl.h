@@ -78,6 +78,8 @@ public:
     // Tells the views the new configuration-load count and refreshes the production panel.
     void configurationLoaded() override;
     void setBarcodePort(int port) override { BarcodeIndex = port; }
+    int barcodePort() override { return BarcodeIndex; }
+    bool waitDialogOpen() override;
     // The configuration tab's list follows the production tab's.
     void selectConfiguration(int index) override;
     QString configurationFile() override;

@@ -19,6 +19,7 @@
 #include "config/dlg_portmap_ctl.h"
 #include "config/tab_config.h"
 #include "device/middle_io.h"
+#include "production/auto_file.h"
 #include "production/tab_mp.h"
 #include "device/port_guard.h"
 #include "util/msgbox.h"
@@ -234,18 +235,15 @@ void MainWindow::SaveSettings()
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
-    if (!StartupEnded()) {
+    if (!StartupEnded())
         SaveSettings();
-        if (ProgramInfo.AutoMode == 1) {
-            const QString autoFile = Getfullpath(QString(), QStringLiteral("Auto.dat"));
-            if (QFile::exists(autoFile))
-                QFile::remove(autoFile);
-        }
-    }
     // A job still reading the disks must return before the window goes away, and the workers of a
     // run hand in their results and reports.
     if (waitdlg)
         waitdlg->joinJob();
     TAB_Mp::JoinWorkers(*this);
+    // Last: the end of a run that was still going writes END into the file.
+    if (!StartupEnded() && ProgramInfo.AutoMode == 1)
+        AutoFile::Remove(AutoFile::AutoModeIni());
     event->accept();
 }

@@ -48,6 +48,9 @@ public:
     virtual WaitJobRunner& waitJobs() = 0;
     // The port whose barcode is awaited (0 to 7), or -1; the window's layout places the field.
     virtual void setBarcodePort(int port) = 0;
+    virtual int barcodePort() = 0;
+    // Whether a wait dialog is on screen (its job may be scanning or reading the disks).
+    virtual bool waitDialogOpen() = 0;
     // The production tab's configuration list changed: the configuration tab's list follows.
     virtual void selectConfiguration(int index) = 0;
     // Path of the loaded configuration's file ("" when none): a run records its serial range there.

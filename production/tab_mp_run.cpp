@@ -15,6 +15,7 @@
 
 #include "config/config_layout.h"
 #include "device/middle_struct.h"
+#include "production/auto_file.h"
 #include "production/mp_host.h"
 #include "production/production_run.h"
 #include "production/service_workers.h"
@@ -51,7 +52,7 @@ bool Present(int port)
 
 void WriteAutoStatus(const QString& status)
 {
-    Ini_SetString(QStringLiteral("AutoMode"), QStringLiteral("Status"), status, Getfullpath(QString(), QStringLiteral("Auto.dat")));
+    AutoFile::WriteStatus(AutoFile::AutoModeIni(), status);
 }
 
 // Whether a state accepts a disk of this firmware base.
@@ -338,6 +339,7 @@ void mp_btnstart_clicked(MpHost& w)
             if (!Present(port) || !s->Barcode[port].isEmpty())
                 continue;
             if (ProgramInfo.AutoMode == 1) {
+                OutputLog(QStringLiteral("[TAB_Mp] Auto - [%1] no barcode, the cycle ends").arg(port));
                 WriteAutoStatus(QStringLiteral("END"));
             } else {
                 const bool fieldShown = w.mpTab().barcode->isVisibleTo(w.hostWindow());
@@ -361,12 +363,15 @@ void mp_btnstart_clicked(MpHost& w)
             continue;
         s->UI_mp_option[port]->setTextFormat(Qt::PlainText);
         s->UI_mp_option[port]->setText(QStringLiteral("%1 not support [%2]").arg(GetFWBaseString(Disk(port)), selectedText));
+        PortLog(port, s->UI_mp_option[port]->text());
         refused = true;
     }
     if (refused) {
         // The outside controller would otherwise wait for the end of a cycle that never began.
-        if (ProgramInfo.AutoMode == 1)
+        if (ProgramInfo.AutoMode == 1) {
+            OutputLog(QStringLiteral("[TAB_Mp] Auto - a disk's firmware does not suit the state, the cycle ends"));
             WriteAutoStatus(QStringLiteral("END"));
+        }
         return;
     }
 

@@ -44,6 +44,10 @@ public:
 
     bool MpParameterInit = false;
     QTimer* CheckResultTimer = nullptr;
+    // Auto mode's one-second tick, and whether a tick is under way (its scan runs a modal loop in
+    // which the timer fires again).
+    QTimer* AutoModeTimer = nullptr;
+    bool AutoTickBusy = false;
     // The workers of the current or last run.
     std::unique_ptr<ProductionRun> Run;
     // Ports whose worker has handed in its result and whose result has been taken over.

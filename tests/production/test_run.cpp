@@ -27,52 +27,12 @@
 #include "util/program_info.h"
 #include "util/tool.h"
 #include "util/utf16.h"
+#include "built_station.h"
 
 namespace {
 
-const QString Built = QStringLiteral(ZENTROVA_STATION_DIR);
-
-QByteArray ReadBuilt(const QString& relative)
-{
-    QFile f(Built + "/" + relative);
-    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << qPrintable(f.fileName());
-    return f.readAll();
-}
-
-class BuiltRun : public ::testing::Test {
+class BuiltRun : public StationAsBuilt {
 protected:
-    StationFixture station{StationFixture::WithoutConfig};
-    MainWindow* w = nullptr;
-
-    void SetUp() override
-    {
-        midSetUpdateFWDelay(0);
-        QString config = QString::fromLocal8Bit(ReadBuilt("Demo_Corvin.ini"));
-        // Logs beside the station, not in the machine's fixed log folder.
-        config.replace(QStringLiteral("log_folder = Fixed-Path"), QStringLiteral("log_folder = Logs"));
-        station.addConfigFile("Demo_Corvin.ini", config);
-        station.addResourceFile("bench.json", ReadBuilt("Resource/bench.json"));
-        for (const QString& name : QDir(Built + "/FW_Demo").entryList(QDir::Files))
-            station.addFile("FW_Demo/" + name, ReadBuilt("FW_Demo/" + name));
-        bench({"scale", "0"});
-    }
-    void TearDown() override { midSetUpdateFWDelay(2000); }
-
-    void bench(const QStringList& args)
-    {
-        QProcess tool;
-        tool.start(Built + "/zentrova-bench", QStringList{"--bench", station.path("Resource/bench.json")} + args);
-        ASSERT_TRUE(tool.waitForFinished(10000));
-        ASSERT_EQ(tool.exitCode(), 0) << qPrintable(args.join(' ')) << ": " << tool.readAllStandardError().constData();
-    }
-
-    void open()
-    {
-        w = station.makeWindow();
-        ASSERT_FALSE(w->StartupEnded());
-        w->AppRunTimer->setInterval(20);
-    }
-
     // Presses Start and waits for the end of the run.
     void runToEnd()
     {
@@ -82,14 +42,6 @@ protected:
         ASSERT_TRUE(StationFixture::waitFor([] { return !ProgramInfo.Thread_Running.load(); }, 60000));
     }
 
-    QLabel* label(const char* prefix, int port) const
-    {
-        return w->findChild<QLabel*>(QString::fromLatin1(prefix) + QString::number(port));
-    }
-    QStringList reports(const QString& pattern) const
-    {
-        return QDir(station.path("Logs/MP_Report")).entryList({pattern}, QDir::Files, QDir::Name);
-    }
     QString snBegin() const
     {
         return Ini_ReadString("ProductionConfig", "sn_begin", QString(), station.path("Demo_Corvin.ini"));
@@ -251,13 +203,7 @@ TEST_F(BuiltRun, AWriteBackThatFailsLeavesTheDisksOut)
     for (int port = 0; port < MaxPorts; ++port)
         EXPECT_EQ(label("mp_option_", port)->text(), QStringLiteral("Serial No is invalid")) << port;
     EXPECT_EQ(station.readFile("Demo_Corvin.ini"), broken) << "the file is left as it was";
-    QString log;
-    QDir dir(station.path("Logs/Dbg_Log"));
-    for (const QString& name : dir.entryList({"*.log"}, QDir::Files)) {
-        QFile f(dir.filePath(name));
-        if (f.open(QIODevice::ReadOnly))
-            log += QString::fromUtf8(f.readAll());
-    }
+    const QString log = debugLog();
     EXPECT_TRUE(log.contains(QStringLiteral("Demo_Corvin.ini cannot be written"))) << "no log line names the file";
 }
 
@@ -284,13 +230,7 @@ TEST_F(BuiltRun, ClosingTheWindowEndsTheOutsideCommandAndTheRun)
     EXPECT_EQ(Utf16Field(ProgramInfo.DiskList.DiskInfo[0].PhysicalDrvName), drive);
     station.closeWindow();
     EXPECT_FALSE(ProgramInfo.Thread_Running.load());
-    QString log;
-    QDir dir(station.path("Logs/Dbg_Log"));
-    for (const QString& name : dir.entryList({"*.log"}, QDir::Files)) {
-        QFile f(dir.filePath(name));
-        if (f.open(QIODevice::ReadOnly))
-            log += QString::fromUtf8(f.readAll());
-    }
+    const QString log = debugLog();
     for (int port = 0; port < MaxPorts; ++port) {
         EXPECT_TRUE(log.contains(QStringLiteral("[%1] Exec 3rd APP ended: the station is closing").arg(port))) << port;
         EXPECT_TRUE(log.contains(QStringLiteral("[%1] Thread End").arg(port))) << port;

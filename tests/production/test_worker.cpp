@@ -15,10 +15,9 @@
 #include "util/program_info.h"
 #include "util/tool.h"
 #include "util/utf16.h"
+#include "worker_fixture.h"
 
 namespace {
-
-const QString Built = QStringLiteral(ZENTROVA_STATION_DIR);
 
 struct WorkerCase {
     const char* name;
@@ -36,115 +35,14 @@ const char* const SlowRdt =
     "\"time_scale\": 1, \"timing\": {\"scan\": 0, \"download\": 0, \"reenumerate\": 0, \"power_cycle\": 0, "
     "\"recovery\": 0, \"command\": 0, \"read\": 0, \"rdt\": 86400}";
 
-PRODUCTIONCONFIG DemoConfig(const QString& overrides)
-{
-    PRODUCTIONCONFIG c{};
-    c.SocID = 0x7130;
-    c.ProjectCode = PROJECT::Corvin;
-    SetConfigText(c.fw_folder, QStringLiteral("FW_Demo"));
-    SetConfigText(c.model_name, QStringLiteral("ARVENTIX"));
-    SetConfigText(c.sn_begin, QStringLiteral("00000001"));
-    SetConfigText(c.programmer_file, QStringLiteral("programmer_cv.fw"));
-    SetConfigText(c.rdt_fw_file, QStringLiteral("(AutoSelect)"));
-    SetConfigText(c.ftk_fw_file, QStringLiteral("(AutoSelect)"));
-    c.ftk_op = 75;
-    c.usb_power_reset = 1;
-    c.rdt_tcl_loop = 1;
-    c.rdt_scl_loop = 1;
-    for (const QString& item : overrides.split(';', Qt::SkipEmptyParts)) {
-        const QString key = item.section('=', 0, 0);
-        const QString value = item.section('=', 1);
-        if (key == "programmer_file")
-            SetConfigText(c.programmer_file, value);
-        else if (key == "exec_3rd_app")
-            SetConfigText(c.exec_3rd_app, value);
-        else if (key == "fw_reversion")
-            SetConfigText(c.fw_reversion, value);
-        else if (key == "disk_size")
-            c.disk_size = value.toInt();
-        else if (key == "check_rdt_result")
-            c.check_rdt_result = value.toInt();
-        else if (key == "create_partition")
-            c.create_partition = value.toInt();
-        else if (key == "usb_power_reset")
-            c.usb_power_reset = value.toInt();
-        else
-            ADD_FAILURE() << "unknown key " << qPrintable(key);
-    }
-    return c;
-}
-
-class WorkerRun : public ::testing::Test {
+class WorkerRun : public WorkerFixture::Bench {
 protected:
-    StationFixture station{StationFixture::WithoutConfig};
-
-    void SetUp() override
-    {
-        midSetUpdateFWDelay(0);
-        for (const QString& name : QDir(Built + "/FW_Demo").entryList(QDir::Files)) {
-            QFile f(Built + "/FW_Demo/" + name);
-            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-            station.addFile("FW_Demo/" + name, f.readAll());
-        }
-        // An outside command that fails, in the program folder.
-        station.addFile("fail.sh", "#!/bin/sh\nexit 1\n");
-        QFile::setPermissions(station.path("fail.sh"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        ProgramInfo.SaveDbgLog = 1;
-        InitLogPath(station.path("Logs"));
-    }
-    void TearDown() override
-    {
-        CloseDebugLog();
-        midSetUpdateFWDelay(2000);
-    }
-
-    // Runs the main worker for the bench's one disk on a thread of its own, as a run starts it.
     void run(const WorkerCase& c, PortChannel& channel, int* reported)
     {
-        const QString disk = QStringLiteral("{\"port_id\": 1, \"nand\": \"micron-b27b\"%1%2}")
-                                 .arg(*c.disk ? ", " : "", QString::fromLatin1(c.disk));
-        const QString timing = *c.timing ? QString::fromLatin1(c.timing) : QStringLiteral("\"time_scale\": 0");
-        station.addResourceFile("bench.json",
-                                QStringLiteral("{%1, \"defaults\": {\"soc\": \"0x7130\"}, \"disks\": [%2]}").arg(timing, disk).toUtf8());
-        ASSERT_TRUE(midinitial());
-        PRODUCTIONCONFIG config = DemoConfig(QString::fromLatin1(c.config));
-        midLoadConfigToDLL(config);
-        DISKLIST list{};
-        midGetDiskList(list, PROJECT::Corvin, 0);
-        ASSERT_NE(list.DiskInfo[0].PhysicalDrvName[0], 0) << "no disk on the bench";
-
-        std::atomic<int> now{0}, max{0};
-        std::atomic<bool> closing{false};
-        PortRunContext context;
-        context.port = 0;
-        context.state = c.state;
-        context.project = PROJECT::Corvin;
-        Struct_Copy(context.disk, list.DiskInfo[0]);
-        Struct_Copy(context.config, config);
-        Struct_Copy(context.identity, config);
-        context.fw = MakeFwChoice(config, PROJECT::Corvin, QStringLiteral("FW_Demo"));
-        context.processNow = &now;
-        context.processMax = &max;
-        context.channel = &channel;
-        context.closing = &closing;
-        context.report = [reported](const PortRunContext&, int code, const QString&) { *reported = code; };
-        std::thread worker([&context] { Thread_MpProcess(context); });
-        worker.join();
-    }
-
-    QString logText() const
-    {
-        QString text;
-        QDir dir(station.path("Logs/Dbg_Log"));
-        for (const QString& name : dir.entryList({"*.log"}, QDir::Files, QDir::Name)) {
-            QFile f(dir.filePath(name));
-            if (f.open(QIODevice::ReadOnly))
-                text += QString::fromUtf8(f.readAll());
-        }
-        return text;
+        runWorker(QString::fromLatin1(c.disk), QString::fromLatin1(c.timing), c.state, QString::fromLatin1(c.config),
+                  Thread_MpProcess, channel, reported);
     }
 };
-
 
 class WorkerTable : public WorkerRun, public ::testing::WithParamInterface<WorkerCase> {};
 

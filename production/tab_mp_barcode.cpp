@@ -1,0 +1,77 @@
+// Barcode entry: the scanned barcode of the awaited port, the next port to await, and in the QC
+// check state the port's verdict against the scanned serial number.
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+
+#include "config/config_layout.h"
+#include "device/middle_struct.h"
+#include "production/middle_project.h"
+#include "production/mp_host.h"
+#include "production/tab_mp.h"
+#include "production/tab_mp_report.h"
+#include "production/tab_mp_state.h"
+#include "reports/autosave.h"
+#include "util/program_info.h"
+#include "util/tool.h"
+
+namespace TAB_Mp {
+
+namespace {
+
+bool Present(int port)
+{
+    return ProgramInfo.DiskList.DiskInfo[port].PhysicalDrvName[0] != 0;
+}
+
+// The lowest-numbered present port still without a barcode, or -1.
+int NextAwaitedPort(const State& s)
+{
+    for (int port = 0; port < MaxPorts; ++port)
+        if (Present(port) && s.Barcode[port].isEmpty())
+            return port;
+    return -1;
+}
+
+}  // namespace
+
+void mp_lineEdit_Barcode_returnPressed(MpHost& w)
+{
+    State* s = GetState(w);
+    const int port = w.barcodePort();
+    if (!s || port < 0 || port >= MaxPorts || !CheckNeedBarcode(w))
+        return;
+    QLineEdit* field = w.mpTab().barcode;
+    const QString barcode = field->text();
+    const BarcodeParts parts = BarcodeMask_Parser(ConfigText(w.productConfig().barcode_mask), barcode);
+    field->clear();
+    // A scan without a serial number under the mask is dropped; the port stays awaited.
+    if (parts.serial.isEmpty())
+        return;
+
+    s->Barcode[port] = barcode;
+    UiControl_SetBarcodeIndex(w, NextAwaitedPort(*s));
+
+    QComboBox* states = w.mpTab().states;
+    if (states && states->currentData().toInt() == STATE::QCCheck) {
+        const int code = CheckQCError(w, port, parts.serial);
+        s->ThreadResult[port].store(code, std::memory_order_release);
+        UiControl_DisplayResult(w, port, GetFWBaseString(ProgramInfo.DiskList.DiskInfo[port]), code);
+        AutoSave_MP_Report(MpReportInputOf(w, port));
+        if (w.barcodePort() < 0)
+            AutoSave_MP_Report(MpReportInputOf(w, NoPort));
+        return;
+    }
+
+    QLabel* option = s->UI_mp_option[port];
+    option->setTextFormat(Qt::PlainText);
+    option->setText(parts.eui64.isEmpty()
+                        ? QStringLiteral("Serial No : %1").arg(parts.serial)
+                        : QStringLiteral("Serial No : %1\nEUI64 : %2").arg(parts.serial, parts.eui64));
+    if (w.barcodePort() < 0 && ProgramInfo.AutoMode == 1) {
+        OutputLog(QStringLiteral("[TAB_Mp] Auto - start (After UI Barcode Input)"));
+        mp_btnstart_clicked(w);
+    }
+}
+
+}  // namespace TAB_Mp
