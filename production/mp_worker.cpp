@@ -246,6 +246,8 @@ private:
     void setImage(const QString& path)
     {
         image_ = QFileInfo(path).fileName();
+        if (!image_.isEmpty())
+            c_.fwImages << image_;
         publishOption();
     }
 

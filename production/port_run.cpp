@@ -70,6 +70,7 @@ RunFacts RunFactsOf(const PortRunContext& context, int code)
     facts.nandType = GetNandInfo(context.disk).Name;
     facts.barcode = context.barcode;
     facts.startedAt = context.startedAt;
+    facts.fwImages = context.fwImages;
     return facts;
 }
 

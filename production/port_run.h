@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 #include <atomic>
 #include <functional>
@@ -63,6 +64,7 @@ struct PortRunContext {
     QString barcode;              // the port's barcode at the start, for the reports
     QString configFile;           // the configuration file's name, for the run record
     QDateTime startedAt;          // when the worker was started, for the run record
+    QStringList fwImages;         // file names of the images downloaded, for the run record
     FwChoice fw;
     std::atomic<int>* processNow = nullptr;
     std::atomic<int>* processMax = nullptr;

@@ -150,6 +150,7 @@ private:
     int download(const QString& path)
     {
         const int commit = GetCommit(c_.disk, true, c_.project);
+        c_.fwImages << QFileInfo(path).fileName();
         return midUpdateFW(port_, drive(), path, commit, 0, 0, c_.config);
     }
 };
@@ -300,6 +301,7 @@ public:
             return end(fileLost(path), note);
 
         window(60, 90);
+        c_.fwImages << QFileInfo(path).fileName();
         rc = midUpdateFW(port_, drive(), path, commit, powerOffOnSec, c_.config.usb_power_reset, diskConfig);
         if (rc != MPSTATUS::SUCCESS)
             return end(rc, note);

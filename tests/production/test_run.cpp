@@ -150,6 +150,10 @@ TEST_F(BuiltRun, EveryStoredResultIsARunRecord)
         EXPECT_EQ(history[0].port, port);
         EXPECT_EQ(history[0].resultCode, 0);
         EXPECT_EQ(history[0].configFile, QStringLiteral("Demo_Corvin.ini"));
+        // FT1 from boot ROM: the programmer, then the RDT image.
+        ASSERT_EQ(history[0].fwImages.size(), 2) << port;
+        EXPECT_EQ(history[0].fwImages[0], QStringLiteral("programmer_cv.fw"));
+        EXPECT_TRUE(history[0].fwImages[1].endsWith(QLatin1String(".fw"), Qt::CaseInsensitive));
     }
 }
 
