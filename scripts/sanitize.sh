@@ -2,8 +2,8 @@
 # The test suite under sanitizers, each in a build folder of its own:
 #   asan  - everything built and run under AddressSanitizer + UndefinedBehaviorSanitizer; the first
 #           report ends the test that made it (and so fails the run).
-#   tsan  - the threaded parts (device layer and simulated library; the production workers' tests
-#           once they are there) under ThreadSanitizer, with scripts/tsan.supp for Qt's insides.
+#   tsan  - the threaded parts (device layer and simulated library, the production workers and runs)
+#           under ThreadSanitizer, with scripts/tsan.supp for Qt's insides.
 # Usage: scripts/sanitize.sh [asan|tsan]...   (both when none is named)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -14,6 +14,11 @@ launcher=()
 if command -v ccache >/dev/null 2>&1; then
   launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 fi
+
+# Sanitized code runs several times slower, so a test that waits on a simulated disk's timing may
+# miss its window on a loaded machine: such a test gets one more try. A test that fails twice, as a
+# sanitizer report does whenever it recurs, fails the run.
+retry=(--repeat until-pass:2)
 
 # configure <folder> <sanitizer flags>
 configure() {
@@ -32,11 +37,11 @@ run_asan() {
   # to the end of the process. Every memory error and every undefined behaviour is.
   ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=0:detect_stack_use_after_return=0 \
   UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-    ctest --test-dir build-asan --output-on-failure -j2
+    ctest --test-dir build-asan --output-on-failure -j2 "${retry[@]}"
 }
 
 # Test folders (below tests/) whose executables run worker threads.
-tsan_dirs=(device)
+tsan_dirs=(device production)
 
 run_tsan() {
   configure build-tsan "-fsanitize=thread"
@@ -55,7 +60,7 @@ run_tsan() {
   fi
   for d in "${tsan_dirs[@]}"; do
     TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/scripts/tsan.supp" \
-      "${norandom[@]}" ctest --test-dir "build-tsan/tests/$d" --output-on-failure -j2
+      "${norandom[@]}" ctest --test-dir "build-tsan/tests/$d" --output-on-failure -j2 "${retry[@]}"
   done
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -74,10 +75,19 @@ TEST(SerialCrash, KillAtRandomInstantsNeverRepeatsANumber)
         child.setProcessEnvironment(env);
         child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=SerialCrashChild.*")});
         ASSERT_TRUE(child.waitForStarted(10000));
-        QThread::msleep(50 + QRandomGenerator::global()->bounded(350));
+        // The kill falls among the child's write-backs, however slowly it starts (a sanitizer
+        // build takes seconds): wait for its first number, then a random instant.
+        QByteArray out;
+        const QDeadlineTimer firstNumber(30000);
+        while (!out.contains("SERIAL ") && !firstNumber.hasExpired() && child.state() == QProcess::Running) {
+            child.waitForReadyRead(100);
+            out += child.readAllStandardOutput();
+        }
+        QThread::msleep(QRandomGenerator::global()->bounded(350));
         child.kill();
         ASSERT_TRUE(child.waitForFinished(10000));
-        for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
+        out += child.readAllStandardOutput();
+        for (const QByteArray& line : out.split('\n')) {
             if (!line.startsWith("SERIAL "))
                 continue;
             const QString serial = QString::fromLatin1(line.mid(7));
