@@ -25,10 +25,12 @@ cmake --build build-fuzz --target "${targets[@]}"
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
-mkdir -p build-fuzz/artifacts
+# Absolute paths: some targets move the working folder (the station's program folder) while they run.
+out=$(pwd)/build-fuzz
+mkdir -p "$out/artifacts"
 for t in "${targets[@]}"; do
-  mkdir -p "build-fuzz/corpus/$t"
+  mkdir -p "$out/corpus/$t"
   echo "== $t: ${seconds}s"
-  "build-fuzz/fuzz/$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
-    -artifact_prefix="build-fuzz/artifacts/$t-" "build-fuzz/corpus/$t" "fuzz/corpus/$t"
+  "$out/fuzz/$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+    -artifact_prefix="$out/artifacts/$t-" "$out/corpus/$t" "$(pwd)/fuzz/corpus/$t"
 done
