@@ -8,27 +8,18 @@
 #include <QPushButton>
 
 #include "util/program_info.h"
-
-namespace {
-
-template <typename T>
-T* Find(QWidget* window, const QString& name)
-{
-    return window->findChild<T*>(name);
-}
-
-}  // namespace
+#include "util/find_widget.h"
 
 void MpTabWidgets::find(QWidget* w)
 {
-    configs = Find<QComboBox>(w, QStringLiteral("mp_comboconfig"));
-    states = Find<QComboBox>(w, QStringLiteral("mp_combostate"));
-    forceBarcode = Find<QCheckBox>(w, QStringLiteral("mp_checkBox_ForceBarcode"));
-    barcode = Find<QLineEdit>(w, QStringLiteral("mp_lineEdit_Barcode"));
-    start = Find<QPushButton>(w, QStringLiteral("mp_btnstart"));
-    killFw = Find<QPushButton>(w, QStringLiteral("mp_btnkillfw"));
-    scan = Find<QPushButton>(w, QStringLiteral("mp_btnscan"));
-    admin = Find<QWidget>(w, QStringLiteral("btnadmin"));
+    configs = FindWidget<QComboBox>(w, QStringLiteral("mp_comboconfig"));
+    states = FindWidget<QComboBox>(w, QStringLiteral("mp_combostate"));
+    forceBarcode = FindWidget<QCheckBox>(w, QStringLiteral("mp_checkBox_ForceBarcode"));
+    barcode = FindWidget<QLineEdit>(w, QStringLiteral("mp_lineEdit_Barcode"));
+    start = FindWidget<QPushButton>(w, QStringLiteral("mp_btnstart"));
+    killFw = FindWidget<QPushButton>(w, QStringLiteral("mp_btnkillfw"));
+    scan = FindWidget<QPushButton>(w, QStringLiteral("mp_btnscan"));
+    admin = FindWidget<QWidget>(w, QStringLiteral("btnadmin"));
     ports.clear();
     diskInfo.clear();
     stateTitle.clear();
@@ -37,11 +28,11 @@ void MpTabWidgets::find(QWidget* w)
     option.clear();
     for (int port = 0; port < MaxPorts; ++port) {
         const QString n = QString::number(port);
-        ports << Find<QPushButton>(w, QStringLiteral("listdisk") + n);
-        diskInfo << Find<QLabel>(w, QStringLiteral("mp_diskinfo_") + n);
-        stateTitle << Find<QLabel>(w, QStringLiteral("mp_statetitle_") + n);
-        status << Find<QLabel>(w, QStringLiteral("mp_status_") + n);
-        progress << Find<QProgressBar>(w, QStringLiteral("mp_progressBar_") + n);
-        option << Find<QLabel>(w, QStringLiteral("mp_option_") + n);
+        ports << FindWidget<QPushButton>(w, QStringLiteral("listdisk") + n);
+        diskInfo << FindWidget<QLabel>(w, QStringLiteral("mp_diskinfo_") + n);
+        stateTitle << FindWidget<QLabel>(w, QStringLiteral("mp_statetitle_") + n);
+        status << FindWidget<QLabel>(w, QStringLiteral("mp_status_") + n);
+        progress << FindWidget<QProgressBar>(w, QStringLiteral("mp_progressBar_") + n);
+        option << FindWidget<QLabel>(w, QStringLiteral("mp_option_") + n);
     }
 }

@@ -7,16 +7,16 @@
 #include "config/config_layout.h"
 #include "device/middle_io.h"
 #include "device/middle_struct.h"
-#include "production/port_run.h"
+#include "production/port_worker.h"
 #include "util/platform.h"
 #include "util/tool.h"
 #include "util/utf16.h"
 
 namespace {
 
-class MpWorker {
+class MpWorker : PortWorker {
 public:
-    explicit MpWorker(PortRunContext& c) : c_(c), port_(c.port) {}
+    explicit MpWorker(PortRunContext& c) : PortWorker(c) {}
 
     void run()
     {
@@ -156,16 +156,9 @@ private:
                         return MPSTATUS::DISKSIZE_NOTMATCH;
                 }
                 if (startBase_ == FWBASE::FTK) {
-                    QString expected = binVersion;
-                    const QString configured = ConfigText(c_.identity.fw_reversion);
-                    if (!configured.isEmpty()) {
-                        PortLog(port_, QStringLiteral("Config Have FWVersion. BinVersion=%1 => %2").arg(binVersion, configured));
-                        expected = configured;
-                    }
-                    const QString reported = Utf16Field(c_.disk.FWVersion).trimmed();
-                    PortLog(port_, QStringLiteral("Check FW Version Identify[%1] vs Bin[%2]").arg(reported, expected.trimmed()));
-                    if (reported != expected.trimmed())
-                        return MPSTATUS::FWVERSION_NOTMATCH;
+                    rc = checkFwVersion(binVersion, ConfigText(c_.identity.fw_reversion), true);
+                    if (rc != MPSTATUS::SUCCESS)
+                        return rc;
                 }
             }
         }
@@ -222,25 +215,15 @@ private:
     }
 
     // ---- helpers ----
-    QString drive() const { return Utf16Field(c_.disk.PhysicalDrvName); }
-
     int readMpInfo()
     {
         return midGetMpInfo(port_, drive(), c_.project, c_.disk.MpInfo, nullptr);
     }
 
-    void window(int from, int to)
-    {
-        c_.processMax->store(to);
-        c_.processNow->store(from);
-    }
-
-    void status(const QString& text) { c_.channel->publish(PortChannel::Status, text); }
-
     void publishOption()
     {
         note_ = UiControl_MakeOption(serial_, nand_.Name, image_);
-        c_.channel->publish(PortChannel::Option, note_);
+        option(note_);
     }
 
     void setImage(const QString& path)
@@ -251,25 +234,6 @@ private:
         publishOption();
     }
 
-    void newDisk()
-    {
-        const DISKINFO& d = c_.disk;
-        PortLog(port_, QStringLiteral("New Phy=%1").arg(drive()));
-        c_.channel->publish(PortChannel::DiskInfo,
-                            QStringLiteral("%1\n%2\n%3\n%4GB")
-                                .arg(Utf16Field(d.ModelName), Utf16Field(d.FWVersion), Utf16Field(d.DrvSN),
-                                     QString::number(d.iDiskSizeGB)));
-    }
-
-    int fileLost(const QString& path)
-    {
-        PortLog(port_, QStringLiteral("FW File Lost (%1) = %2 - %3")
-                           .arg(path, StatusHex(MPSTATUS::FW_FILE_LOST), GetErrorCodeString(MPSTATUS::FW_FILE_LOST)));
-        return MPSTATUS::FW_FILE_LOST;
-    }
-
-    PortRunContext& c_;
-    const int port_;
     QElapsedTimer clock_;
     int startBase_ = 0;
     QString serial_;

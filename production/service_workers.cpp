@@ -12,6 +12,7 @@
 #include "config/config_layout.h"
 #include "device/middle_io.h"
 #include "device/middle_struct.h"
+#include "production/port_worker.h"
 #include "production/service_workers.h"
 #include "util/tool.h"
 #include "util/utf16.h"
@@ -25,46 +26,16 @@ constexpr uint32_t RecoverySizeGB = 2;
 
 // The steps every service worker shares. A step that ends the port returns its code; the caller
 // hands it in with the note of that moment.
-class ServiceWorker {
+class ServiceWorker : protected PortWorker {
 public:
-    explicit ServiceWorker(PortRunContext& c) : c_(c), port_(c.port) {}
+    explicit ServiceWorker(PortRunContext& c) : PortWorker(c) {}
 
 protected:
-    QString drive() const { return Utf16Field(c_.disk.PhysicalDrvName); }
-
-    void window(int from, int to)
-    {
-        c_.processMax->store(to);
-        c_.processNow->store(from);
-    }
-
-    void status(const QString& text) { c_.channel->publish(PortChannel::Status, text); }
-    void option(const QString& text) { c_.channel->publish(PortChannel::Option, text); }
-
     void end(int code, const QString& note = QString()) { Thread_SetResult(c_, code, note); }
 
     int reread(int seconds)
     {
         return midGetDiskInfoByPortID(port_, c_.disk, seconds);
-    }
-
-    // "New Phy" and the refreshed disk's four lines; the size line as "---" when it is not to be
-    // trusted (no power cycle since the size was written).
-    void newDisk(bool showSize = true)
-    {
-        const DISKINFO& d = c_.disk;
-        PortLog(port_, QStringLiteral("New Phy=%1").arg(drive()));
-        const QString size = showSize ? QString::number(d.iDiskSizeGB) + QStringLiteral("GB") : QStringLiteral("--- GB");
-        c_.channel->publish(PortChannel::DiskInfo, QStringLiteral("%1\n%2\n%3\n%4")
-                                                       .arg(Utf16Field(d.ModelName), Utf16Field(d.FWVersion),
-                                                            Utf16Field(d.DrvSN), size));
-    }
-
-    int fileLost(const QString& path)
-    {
-        PortLog(port_, QStringLiteral("FW File Lost (%1) = %2 - %3")
-                           .arg(path, StatusHex(MPSTATUS::FW_FILE_LOST), GetErrorCodeString(MPSTATUS::FW_FILE_LOST)));
-        return MPSTATUS::FW_FILE_LOST;
     }
 
     // The firmware configuration stored on the disk, as the library's caller sees it: a fresh
@@ -76,9 +47,6 @@ protected:
         diskConfig.SocID = c_.config.SocID;
         return rc;
     }
-
-    PortRunContext& c_;
-    const int port_;
 };
 
 // ---- recovery ----
@@ -312,18 +280,8 @@ public:
             return end(rc, note);
         newDisk();
 
-        if (c_.config.usb_power_reset == 1) {
-            QString expected = binVersion;
-            const QString configured = ConfigText(diskConfig.fw_reversion);
-            if (!configured.isEmpty()) {
-                PortLog(port_, QStringLiteral("Config Have FWVersion. BinVersion=%1 => %2").arg(binVersion, configured));
-                expected = configured;
-            }
-            const QString reported = Utf16Field(c_.disk.FWVersion);
-            PortLog(port_, QStringLiteral("Check FW Version Identify[%1] vs Bin[%2]").arg(reported, expected));
-            if (reported.trimmed() != expected.trimmed())
-                return end(MPSTATUS::FWVERSION_NOTMATCH, note);
-        }
+        if (c_.config.usb_power_reset == 1 && checkFwVersion(binVersion, ConfigText(diskConfig.fw_reversion), false) != MPSTATUS::SUCCESS)
+            return end(MPSTATUS::FWVERSION_NOTMATCH, note);
         end(MPSTATUS::SUCCESS, note);
     }
 };

@@ -16,6 +16,7 @@
 #include "config/tab_config.h"
 #include "config/tab_config_pages.h"
 #include "device/middle_struct.h"
+#include "../widget_bench_main.h"
 #include "station_fixture.h"
 #include "util/program_info.h"
 
@@ -105,14 +106,8 @@ BENCHMARK(BM_SaveConfigWriteOnly)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 int main(int argc, char** argv)
 {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    Setup();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    g_station->destroyWindow();
-    delete g_station;
-    return 0;
+    return RunWidgetBenchmarks(argc, argv, Setup, [] {
+        g_station->destroyWindow();
+        delete g_station;
+    });
 }

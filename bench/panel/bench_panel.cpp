@@ -9,6 +9,7 @@
 
 #include "app/dlg_main_ctl.h"
 #include "production/tab_mp.h"
+#include "../widget_bench_main.h"
 #include "station_fixture.h"
 #include "util/program_info.h"
 #include "views/result_data.h"
@@ -111,11 +112,5 @@ BENCHMARK(BM_PositionTextsOnly)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunWidgetBenchmarks(argc, argv);
 }

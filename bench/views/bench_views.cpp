@@ -13,6 +13,7 @@
 #include "device/middle_struct.h"
 #include "reports/rdt_report.h"
 #include "reports/result_data.h"
+#include "../widget_bench_main.h"
 #include "station_fixture.h"
 #include "util/program_info.h"
 #include "util/utf16.h"
@@ -185,11 +186,5 @@ BENCHMARK(BM_DefectRowsOnly)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunWidgetBenchmarks(argc, argv);
 }
