@@ -10,7 +10,6 @@
 #include "production/port_worker.h"
 #include "util/platform.h"
 #include "util/tool.h"
-#include "util/utf16.h"
 
 namespace {
 

@@ -15,7 +15,6 @@
 #include "production/port_worker.h"
 #include "production/service_workers.h"
 #include "util/tool.h"
-#include "util/utf16.h"
 
 namespace {
 

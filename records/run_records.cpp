@@ -15,10 +15,6 @@ constexpr int BatchLines = 500;
 constexpr int FirstRetryMs = 200;
 constexpr int LastRetryMs = 5000;
 
-}  // namespace
-
-namespace {
-
 void stopStationRecords()
 {
     RunRecords::instance().stop();
