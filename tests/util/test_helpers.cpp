@@ -3,6 +3,7 @@
 
 #include "test_support.h"
 #include "util/msgbox.h"
+#include "util/station_notices.h"
 
 namespace {
 
@@ -36,6 +37,39 @@ TEST(ComboLookup, IndexOfDataOrZero)
     EXPECT_EQ(GetIndexByMediaData(&combo, 5), 1);
     EXPECT_EQ(GetIndexByMediaData(&combo, 9), 0);
     EXPECT_EQ(GetIndexByMediaData(&combo, QStringLiteral("b")), 0);
+}
+
+
+
+TEST(StationNotices, RaiseReplaceClearInOrderAndTellEveryChange)
+{
+    StationNotices::Reset();
+    int told = 0;
+    StationNotices::SetChangedCallback([&] { ++told; });
+    const quint64 start = StationNotices::Generation();
+
+    StationNotices::Raise(QStringLiteral("records.away"), QStringLiteral("Records database away"));
+    StationNotices::Raise(QStringLiteral("port3.report"), QStringLiteral("[3] report not written"));
+    StationNotices::Raise(QStringLiteral("records.away"), QStringLiteral("Records database away, 4 waiting"));
+    StationNotices::Raise(QStringLiteral("records.away"), QStringLiteral("Records database away, 4 waiting"));
+    auto now = StationNotices::Snapshot();
+    ASSERT_EQ(now.size(), 2);
+    EXPECT_EQ(str(now[0].text), "Records database away, 4 waiting");  // kept its place
+    EXPECT_EQ(str(now[1].key), "port3.report");
+    EXPECT_EQ(told, 3);  // the repeated text changed nothing
+
+    StationNotices::Clear(QStringLiteral("absent"));
+    StationNotices::ClearPrefix(QStringLiteral("port"));
+    now = StationNotices::Snapshot();
+    ASSERT_EQ(now.size(), 1);
+    EXPECT_EQ(str(now[0].key), "records.away");
+    EXPECT_EQ(told, 4);
+    EXPECT_EQ(StationNotices::Generation() - start, 4u);
+
+    StationNotices::SetChangedCallback({});
+    StationNotices::Reset();
+    EXPECT_TRUE(StationNotices::Snapshot().isEmpty());
+    EXPECT_EQ(told, 4);
 }
 
 }  // namespace
