@@ -57,9 +57,9 @@ void mp_lineEdit_Barcode_returnPressed(MpHost& w)
         const int code = CheckQCError(w, port, parts.serial);
         s->ThreadResult[port].store(code, std::memory_order_release);
         UiControl_DisplayResult(w, port, GetFWBaseString(ProgramInfo.DiskList.DiskInfo[port]), code);
-        AutoSave_MP_Report(MpReportInputOf(w, port));
+        PostMpReport(w, port);
         if (w.barcodePort() < 0)
-            AutoSave_MP_Report(MpReportInputOf(w, NoPort));
+            PostMpReport(w, NoPort);
         return;
     }
 

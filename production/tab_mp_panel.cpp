@@ -461,17 +461,17 @@ void UiControl_UpdateQCInfo(MpHost& w)
                 firstPass = port;
             if (!needBarcode) {
                 UiControl_DisplayResult(w, port, title, code);
-                AutoSave_MP_Report(MpReportInputOf(w, port));
+                PostMpReport(w, port);
             }
         } else {
             s->Barcode[port] = QStringLiteral("Err");
             UiControl_DisplayResult(w, port, title, code);
-            AutoSave_MP_Report(MpReportInputOf(w, port));
+            PostMpReport(w, port);
         }
     }
     UiControl_SetBarcodeIndex(w, firstPass);
     if (!needBarcode || firstPass < 0)
-        AutoSave_MP_Report(MpReportInputOf(w, NoPort));
+        PostMpReport(w, NoPort);
 }
 
 }  // namespace TAB_Mp

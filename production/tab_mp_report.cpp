@@ -1,7 +1,10 @@
 #include "production/tab_mp_report.h"
 
+#include <memory>
+
 #include "production/mp_host.h"
 #include "production/tab_mp_state.h"
+#include "reports/mp_report_queue.h"
 #include "util/program_info.h"
 #include "util/tool.h"
 
@@ -24,6 +27,12 @@ MpReportInput MpReportInputOf(MpHost& w, int iIndex)
         p.QCResult = s->QCResult[port];
     }
     return input;
+}
+
+void PostMpReport(MpHost& w, int iIndex)
+{
+    auto input = std::make_shared<const MpReportInput>(MpReportInputOf(w, iIndex));
+    MpReportQueue::Post([input] { AutoSave_MP_Report(*input); });
 }
 
 }  // namespace TAB_Mp

@@ -24,6 +24,7 @@
 #include "production/tab_mp_state.h"
 #include "records/station_records.h"
 #include "reports/autosave.h"
+#include "reports/mp_report_queue.h"
 #include "util/msgbox.h"
 #include "util/program_info.h"
 #include "util/tool.h"
@@ -39,6 +40,9 @@ State::~State()
 }
 
 namespace {
+
+// How long closing the window waits for the reports still being written.
+constexpr int ClosingReportWaitMs = 30000;
 
 const DISKINFO& Disk(int port)
 {
@@ -314,7 +318,7 @@ void UiControl_StartProcess(MpHost& w, bool running)
 {
     ProgramInfo.Thread_Running = running;
     if (!running)
-        AutoSave_MP_Report(MpReportInputOf(w, NoPort));
+        PostMpReport(w, NoPort);
     MpTabWidgets& ui = w.mpTab();
     for (QWidget* widget : {static_cast<QWidget*>(ui.configs), static_cast<QWidget*>(ui.states),
                             static_cast<QWidget*>(ui.scan), ui.admin})
@@ -454,8 +458,12 @@ void mp_Timer_CheckResult(MpHost& w)
     s->CheckResultTimer->stop();
     UiControl_StartProcess(w, false);
     OutputLog(QStringLiteral("[TAB_Mp] All Process End, Job Complete."));
-    if (ProgramInfo.AutoMode == 1)
-        WriteAutoStatus(QStringLiteral("END"));
+    if (ProgramInfo.AutoMode == 1) {
+        // After the run's report, on the report thread: a controller that reads END finds the
+        // cycle's reports written.
+        const QString file = AutoFile::AutoModeIni();
+        MpReportQueue::Post([file] { AutoFile::WriteStatus(file, QStringLiteral("END")); });
+    }
 }
 
 void JoinWorkers(MpHost& w)
@@ -470,6 +478,9 @@ void JoinWorkers(MpHost& w)
         s->Run->join(true);
     if (ProgramInfo.Thread_Running)
         mp_Timer_CheckResult(w);
+    // The window is going: the reports it handed over are written first.
+    if (!MpReportQueue::WaitIdle(ClosingReportWaitMs))
+        OutputLog(QStringLiteral("[TAB_Mp] the last production reports are still being written"));
 }
 
 }  // namespace TAB_Mp

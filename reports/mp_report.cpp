@@ -1,6 +1,7 @@
 // Production report files. The three kinds are layouts (tables of steps below) walked by one
-// writer; every report, and the daily counter, is written under one process-wide lock so that
-// reports whose names coincide are written one after the other.
+// writer; every report that writes a file, and the daily counter, is written under one
+// process-wide lock so that reports whose names coincide are written one after the other. A call
+// that writes nothing takes no lock.
 #include "reports/mp_report.h"
 
 #include <QDir>
@@ -41,7 +42,7 @@ const FieldText Fields[FieldCount] = {
 enum class Op {
     LogPath,   // "[i] MP_Report : <file>"
     Log,       // "[i] <name padded> : <value>"
-    IniKey,    // one key of section "MPreport", written at once
+    IniKey,    // one key of section "MPreport"; the keys are written together at the end
     Line,      // one "<name>:" line of a text report, value in column 25
     Header,    // the run table's header line
     Rows,      // one run-table line per port in the run
@@ -55,7 +56,7 @@ struct Step {
 struct Layout {
     int kind;
     bool perDisk;   // written for a disk (index 0 to 7), else for the run (255)
-    bool textFile;  // the lines are written as one file at the end
+    bool textFile;  // the lines are written as one file at the end, else the INI keys
     std::vector<Step> steps;
 };
 
@@ -148,41 +149,47 @@ public:
         if (layout.perDisk)
             values = PortValues(input, input.iIndex);
         for (const Step& step : layout.steps)
-            if (!apply(step, error))
-                return false;
-        return !layout.textFile || writeText(error);
+            apply(step);
+        return layout.textFile ? writeText(error) : writeIniKeys(error);
     }
 
 private:
-    bool apply(const Step& step, QString* error)
+    void apply(const Step& step)
     {
         switch (step.op) {
-        case Op::LogPath: log(QStringLiteral("MP_Report"), file); return true;
-        case Op::Log: log(QLatin1String(Fields[step.field].logName), values.v[step.field]); return true;
+        case Op::LogPath: log(QStringLiteral("MP_Report"), file); return;
+        case Op::Log: log(QLatin1String(Fields[step.field].logName), values.v[step.field]); return;
         case Op::Line:
             text += (QLatin1String(Fields[step.field].name) + QLatin1Char(':')).leftJustified(TextValueColumn)
                     + values.v[step.field] + Crlf;
-            return true;
+            return;
         case Op::IniKey:
-            if (Ini_SetString(ReportSection, QLatin1String(Fields[step.field].name), values.v[step.field], file))
-                return true;
-            *error = QStringLiteral("cannot write %1 = %2 to %3")
-                         .arg(QLatin1String(Fields[step.field].name), values.v[step.field], file);
-            return false;
+            iniKeys.append(qMakePair(QString::fromLatin1(Fields[step.field].name), values.v[step.field]));
+            return;
         case Op::Header: {
             Values header;
             for (int f = 0; f < FieldCount; ++f)
                 header.v[f] = QLatin1String(Fields[f].name);
             text += TableLine(header);
-            return true;
+            return;
         }
         case Op::Rows:
             for (int slot = 0; slot < int(input.Ports.size()); ++slot)
                 if (input.Ports[size_t(slot)].ThreadResult != MPSTATUS::NO_ITEM)
                     text += TableLine(PortValues(input, slot));
-            return true;
+            return;
         }
-        return true;
+    }
+
+    // The keys in the order of the layout, with one replacement of the file: the file ends as
+    // writing them one at a time would leave it (an existing file keeps its other keys and
+    // sections), at the cost of one flushed rewrite, and a failure leaves the file as it was.
+    bool writeIniKeys(QString* error) const
+    {
+        if (iniKeys.isEmpty() || Ini_SetStrings(ReportSection, iniKeys, file))
+            return true;
+        *error = QStringLiteral("cannot write the keys of [%1] to %2").arg(ReportSection, file);
+        return false;
     }
 
     void log(const QString& name, const QString& value) const
@@ -208,6 +215,7 @@ private:
     const QString file;
     Values values;
     QString text;
+    IniItems iniKeys;
 };
 
 bool ParseCycleId(const QString& text, qint64* id)
@@ -267,7 +275,7 @@ bool WriteReport(const MpReportInput& input, QString* error)
     tokens.hasDailyCycle = !perDisk;
     const QString fwFolder = input.FW_Folder;
     const QDate today = tokens.now.date();
-    tokens.dailyCycle = [&](QString* cycle, QString* err) { return CountDailyCycle(fwFolder, today, cycle, err); };
+    tokens.dailyCycle = [&](QString* cycle, QString* err) { return GetDailyMpCycle(fwFolder, today, cycle, err); };
 
     QString templ = ConfigText(input.Config.log_mpfilename);
     if (templ.isEmpty())
@@ -291,6 +299,7 @@ bool WriteReport(const MpReportInput& input, QString* error)
     const Layout* layout = FindLayout(kind, perDisk);
     if (!layout)
         return true;
+    std::lock_guard<std::mutex> lock(MpReportLock());
     ReportWriter writer(input, file);
     return writer.write(*layout, error);
 }
@@ -398,7 +407,6 @@ void AutoSave_MP_Report(const MpReportInput& input)
     QString error;
     bool ok = false;
     try {
-        std::lock_guard<std::mutex> lock(MpReportLock());
         ok = WriteReport(input, &error);
     } catch (const std::exception& e) {
         error = QString::fromLocal8Bit(e.what());

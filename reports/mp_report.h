@@ -83,5 +83,6 @@ bool ExpandMpReportTemplate(const QString& templ, const MpReportTokens& tokens, 
 // The report serial number of a port: the generated one in FT1 and FT2, the disk's own in QC check.
 QString MpReportSerial(int state, const MpReportPort& port);
 
-// The process-wide lock under which every production report and the daily counter are written.
+// The process-wide lock under which every production report that writes a file, and the daily
+// counter, are written.
 std::mutex& MpReportLock();

@@ -38,6 +38,9 @@ QString Ini_ReadString(const QString& section, const QString& key, const QString
 // or the new one, never a torn one.
 bool Ini_SetString(const QString& section, const QString& key, const QString& value,
                    const QString& file);
+// Sets several keys of one section in order with one rewrite of the file: the file ends as the
+// same keys written one at a time would leave it. Nothing is written when any of them cannot be.
+bool Ini_SetStrings(const QString& section, const IniItems& items, const QString& file);
 // A missing section leaves the file untouched (and is no failure).
 bool Ini_DelSection(const QString& section, const QString& file);
 // Returns false (and an empty list) when the file is unreadable or the section is missing.

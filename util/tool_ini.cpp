@@ -20,6 +20,37 @@ QString storedKey(const QString& key, bool encoded)
     return encoded ? IniFormat::encodeKey(k).toLower() : k;
 }
 
+// Sets the keys in order with one rewrite of the file.
+bool setKeys(const QString& section, const IniItems& items, const QString& file, const char* what)
+{
+    const bool encoded = IniFormat::isEncodedFile(file);
+    // Refuse what would not read back as written, or would add lines of its own.
+    bool ok = IniFormat::isWritableSection(section);
+    IniItems stored;
+    for (const auto& item : items) {
+        const QString k = storedKey(item.first, encoded);
+        const QString v = encoded ? IniFormat::encodeValue(item.second) : item.second;
+        ok = ok && IniFormat::isWritableKey(k) && IniFormat::isWritableValue(v);
+        stored.append(qMakePair(k, IniFormat::escapeValue(v)));
+    }
+    if (ok) {
+        ok = IniStore::modify(file, [&](IniFormat::Document& doc) {
+            for (int i = 0; i < stored.size(); ++i) {
+                doc.set(section, stored[i].first, stored[i].second);
+                // Keys written one at a time would read the file back before the next one, which
+                // drops the blanks around the values; the file must end the same.
+                IniFormat::Document reread;
+                if (i + 1 < stored.size() && IniFormat::parse(IniFormat::serialize(doc), &reread))
+                    doc = reread;
+            }
+            return true;
+        });
+    }
+    if (!ok)
+        logWriteFailure(what, section, file);
+    return ok;
+}
+
 }  // namespace
 
 QString Ini_ReadString(const QString& section, const QString& key, const QString& def, const QString& file)
@@ -45,21 +76,12 @@ QString Ini_ReadString(const QString& section, const QString& key, const QString
 
 bool Ini_SetString(const QString& section, const QString& key, const QString& value, const QString& file)
 {
-    const bool encoded = IniFormat::isEncodedFile(file);
-    const QString k = storedKey(key, encoded);
-    const QString v = encoded ? IniFormat::encodeValue(value) : value;
-    // Refuse what would not read back as written, or would add lines of its own.
-    bool ok = IniFormat::isWritableSection(section) && IniFormat::isWritableKey(k) && IniFormat::isWritableValue(v);
-    if (ok) {
-        const QString stored = IniFormat::escapeValue(v);
-        ok = IniStore::modify(file, [&](IniFormat::Document& doc) {
-            doc.set(section, k, stored);
-            return true;
-        });
-    }
-    if (!ok)
-        logWriteFailure("Ini_SetString", section, file);
-    return ok;
+    return setKeys(section, IniItems{qMakePair(key, value)}, file, "Ini_SetString");
+}
+
+bool Ini_SetStrings(const QString& section, const IniItems& items, const QString& file)
+{
+    return items.isEmpty() || setKeys(section, items, file, "Ini_SetStrings");
 }
 
 bool Ini_DelSection(const QString& section, const QString& file)

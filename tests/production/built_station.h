@@ -13,12 +13,63 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 #include "app/dlg_main_ctl.h"
 #include "device/middle_io.h"
 #include "debug_log.h"
+#include "reports/mp_report.h"
+#include "reports/mp_report_queue.h"
 #include "station_fixture.h"
 #include "util/program_info.h"
 #include "util/tool.h"
+
+// Another writer of production reports: holds the process-wide report lock on a thread of its own
+// from construction until release(), or for at most 30 seconds.
+class ReportLockHolder {
+public:
+    ReportLockHolder()
+    {
+        thread_ = std::thread([this] {
+            std::lock_guard<std::mutex> report(MpReportLock());
+            std::unique_lock<std::mutex> lock(mutex_);
+            held_ = true;
+            changed_.notify_all();
+            givenUp_ = !changed_.wait_for(lock, std::chrono::seconds(30), [this] { return released_; });
+        });
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [this] { return held_; });
+    }
+    ~ReportLockHolder() { release(); }
+
+    // False once the 30 seconds have run out.
+    bool stillHeld()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return !givenUp_;
+    }
+    void release()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            released_ = true;
+        }
+        changed_.notify_all();
+        if (thread_.joinable())
+            thread_.join();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool held_ = false;
+    bool released_ = false;
+    bool givenUp_ = false;
+    std::thread thread_;
+};
 
 class StationAsBuilt : public ::testing::Test {
 protected:
@@ -88,9 +139,11 @@ protected:
     {
         return w->findChild<QLabel*>(QString::fromLatin1(prefix) + QString::number(port));
     }
-    // Report files under the log folder's MP_Report.
+    // Report files under the log folder's MP_Report, once the reports the window handed over are
+    // written.
     QStringList reports(const QString& pattern) const
     {
+        EXPECT_TRUE(MpReportQueue::WaitIdle(30000));
         return QDir(station.path("Logs/MP_Report")).entryList({pattern}, QDir::Files, QDir::Name);
     }
     QString reportValue(const QString& file, const QString& key) const

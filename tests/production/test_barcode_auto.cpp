@@ -181,6 +181,28 @@ TEST_F(BarcodeAuto, OperatorBarcodesUnderAMaskThenReturnStarts)
     EXPECT_TRUE(station.boxes().isEmpty());
 }
 
+// END is the controller's sign that the cycle's reports are there: it follows the run's report,
+// which another report holding the lock delays, while the window is free at once.
+TEST_F(BarcodeAuto, EndFollowsTheRunsReport)
+{
+    configure("autosave_mp_report", "10");
+    commandLine({"/auto"});
+    keepDisks(2);
+    open();
+    stopAutoTimer();
+    ASSERT_TRUE(AutoFile::WriteStatus(autoDat(), QStringLiteral("START")));
+    ReportLockHolder holder;
+    TAB_Mp::mp_Timer_AutoMode(*w);
+    ASSERT_TRUE(ProgramInfo.Thread_Running.load());
+    ASSERT_TRUE(StationFixture::waitFor([] { return !ProgramInfo.Thread_Running.load(); }, 60000));
+    EXPECT_TRUE(holder.stillHeld());
+    EXPECT_EQ(autoContents().status, QStringLiteral("RUNNING"));
+    holder.release();
+    ASSERT_TRUE(MpReportQueue::WaitIdle(30000));
+    EXPECT_EQ(autoContents().status, QStringLiteral("END"));
+    EXPECT_EQ(reports("*.txt").size(), 1);
+}
+
 TEST_F(BarcodeAuto, CyclesThatEndWithoutARun)
 {
     configure("op_fix_production", "7");

@@ -24,6 +24,7 @@
 #include "device/middle_struct.h"
 #include "production/tab_mp.h"
 #include "production/tab_mp_state.h"
+#include "reports/mp_report_queue.h"
 #include "station_fixture.h"
 #include "util/program_info.h"
 #include "util/tool.h"
@@ -387,6 +388,7 @@ TEST_F(Panel, QcStateWritesOneReportPerJudgedDisk)
                 "[QCSetting]\r\nmodelname = [Auto]\r\nfwversion = \r\nidisksizegb = \r\nvid = \r\nssvid = \r\n"));
     ASSERT_TRUE(selectState(STATE::QCCheck));
     // The QC check reports the serial number read from each disk, under the log folder.
+    ASSERT_TRUE(MpReportQueue::WaitIdle(30000));
     for (int port = 0; port < 2; ++port) {
         const QString sn = Utf16Field(disk(port).DrvSN);
         ASSERT_FALSE(sn.isEmpty());

@@ -34,12 +34,18 @@ namespace {
 class BuiltRun : public StationAsBuilt {
 protected:
     // Presses Start and waits for the end of the run.
-    void runToEnd()
+    void runUntilTheEnd()
     {
         ASSERT_TRUE(w->widget<QPushButton>("mp_btnstart")->isEnabled());
         w->on_mp_btnstart_clicked();
         ASSERT_TRUE(ProgramInfo.Thread_Running.load());
         ASSERT_TRUE(StationFixture::waitFor([] { return !ProgramInfo.Thread_Running.load(); }, 60000));
+    }
+    // The same, and then for the run's report.
+    void runToEnd()
+    {
+        runUntilTheEnd();
+        ASSERT_TRUE(MpReportQueue::WaitIdle(30000));
     }
 
     QString snBegin() const
@@ -100,6 +106,23 @@ TEST_F(BuiltRun, RunTablesCountTheDailyCycle)
     for (int n = 9; n <= 16; ++n)
         EXPECT_TRUE(second.contains(QStringLiteral("%1").arg(n, 8, 10, QLatin1Char('0')))) << n;
     EXPECT_TRUE(reports("*.ini").isEmpty());
+}
+
+// The end of a run never waits for the report lock: another report holding it leaves the window
+// free, and the run's table follows once the lock is free.
+TEST_F(BuiltRun, TheRunEndsWhileAnotherReportHoldsTheLock)
+{
+    configure("autosave_mp_report", "10");
+    open();
+    ReportLockHolder holder;
+    runUntilTheEnd();
+    EXPECT_TRUE(holder.stillHeld());
+    EXPECT_TRUE(QDir(station.path("Logs/MP_Report")).entryList(QDir::Files).isEmpty());
+    EXPECT_TRUE(w->widget<QPushButton>("mp_btnscan")->isEnabled());
+    holder.release();
+    const QStringList tables = reports("*.txt");
+    ASSERT_EQ(tables.size(), 1);
+    EXPECT_EQ(station.readFile("Logs/MP_Report/" + tables[0]).count('\n'), 9);
 }
 
 TEST_F(BuiltRun, OnePortFailsWhileSevenPass)

@@ -4,6 +4,11 @@
 #include <QTextCodec>
 
 #include "report_support.h"
+#include "reports/mp_report_queue.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 
 namespace {
 
@@ -259,9 +264,12 @@ TEST_F(MpReport, ATextTheEncodingCannotHoldFailsTheReport)
     SetConfigText(input.Config.log_mpfilename, QStringLiteral("r.ini"));
     AutoSave_MP_Report(input);
     EXPECT_EQ(logLines().filter(QStringLiteral("[TAB_MP] [3] AutoSave_MP_Report ERROR")).size(), 2);
-    // The keys before the failing one are written, the rest are not.
-    EXPECT_EQ(Ini_ReadString("MPreport", "Port", "", logFolder() + "/r.ini"), QStringLiteral("3"));
-    EXPECT_EQ(Ini_ReadString("MPreport", "Result", "none", logFolder() + "/r.ini"), QStringLiteral("none"));
+    // The keys are written together: none of them, and an existing file stays as it was.
+    EXPECT_FALSE(QFile::exists(logFolder() + "/r.ini"));
+    WriteBytes(logFolder() + "/r.ini", "[MPreport]\r\nport = 9\r\n\r\n");
+    AutoSave_MP_Report(input);
+    EXPECT_EQ(logLines().filter(QStringLiteral("[TAB_MP] [3] AutoSave_MP_Report ERROR")).size(), 3);
+    EXPECT_EQ(ReadBytes(logFolder() + "/r.ini"), QByteArray("[MPreport]\r\nport = 9\r\n\r\n"));
 }
 
 TEST_F(MpReport, EightThreadsWriteRunTablesUnderTheLock)
@@ -313,6 +321,44 @@ TEST_F(MpReport, DisksWhoseReportNamesCoincideWriteOneAfterTheOther)
     EXPECT_TRUE(text.contains("Model:                  Model" + textPort + "\r\n")) << Str(text);
     EXPECT_EQ(text.count(QStringLiteral("\r\n")), 8);
     EXPECT_EQ(logLines().filter(QStringLiteral("ERROR")), QStringList());
+}
+
+// The window hands reports to a thread of their own: in the order posted, never on the caller's
+// thread, a failing job ending only itself, and a wait that sees a job still running.
+TEST(MpReportQueue, RunsJobsInOrderOnItsOwnThread)
+{
+    std::mutex m;
+    std::condition_variable cv;
+    bool open = false;
+    std::vector<int> order;
+    std::vector<std::thread::id> threads;
+    MpReportQueue::Post([&] {
+        std::unique_lock<std::mutex> lock(m);
+        cv.wait_for(lock, std::chrono::seconds(30), [&] { return open; });
+    });
+    for (int i = 0; i < 50; ++i) {
+        MpReportQueue::Post([&, i] {
+            std::lock_guard<std::mutex> lock(m);
+            order.push_back(i);
+            threads.push_back(std::this_thread::get_id());
+            if (i == 10)
+                throw std::runtime_error("one report fails");
+        });
+    }
+    EXPECT_FALSE(MpReportQueue::Idle());
+    EXPECT_FALSE(MpReportQueue::WaitIdle(50));
+    {
+        std::lock_guard<std::mutex> lock(m);
+        open = true;
+    }
+    cv.notify_all();
+    ASSERT_TRUE(MpReportQueue::WaitIdle(30000));
+    EXPECT_TRUE(MpReportQueue::Idle());
+    ASSERT_EQ(order.size(), 50u);
+    for (int i = 0; i < 50; ++i)
+        EXPECT_EQ(order[size_t(i)], i);
+    for (const std::thread::id& id : threads)
+        EXPECT_NE(id, std::this_thread::get_id());
 }
 
 }  // namespace

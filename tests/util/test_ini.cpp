@@ -128,6 +128,55 @@ TEST_F(IniTest, RewriteKeepsOrderAndDropsComments)
     EXPECT_EQ(str(read(file, "C", "five")), "5");
 }
 
+struct SetManyCase {
+    const char* name;
+    const char* file;      // its name decides whether it is encoded
+    QByteArray existing;   // empty: no file
+    IniItems items;
+};
+
+// Several keys set together leave the file exactly as setting them one at a time does.
+TEST_F(IniTest, SetStringsEqualsSettingEachKeyInTurn)
+{
+    // Blanks around a value stay only on the last key written (and in an encoded file).
+    const IniItems report = {{"Port", "3"}, {"Model", " 50% SSD "}, {"SN", "ZT 0003"}, {"Result", " PASS "}};
+    const std::vector<SetManyCase> cases = {
+        {"new file", "n.ini", "", report},
+        {"existing keys in another case and order", "e.ini",
+         "; c\n[Other]\nx = 1\n\n[R]\nRESULT = FAIL\nextra = 7\n sn :old \n\n[Z]\nz=9\n", report},
+        {"a key twice", "t.ini", "[R]\nport = 1\n", {{"Port", "2"}, {"Model", "m"}, {"PORT", "4"}}},
+        {"encoded", "e.inx", "", report},
+        {"encoded over an existing file", "x.inx", "[R]\ncg9yda$$ = OQ$$\n", report},
+    };
+    for (const SetManyCase& c : cases) {
+        const QString together = path(QStringLiteral("together-") + QString::fromUtf8(c.file));
+        const QString inTurn = path(QStringLiteral("inturn-") + QString::fromUtf8(c.file));
+        if (!c.existing.isEmpty()) {
+            writeBytes(together, c.existing);
+            writeBytes(inTurn, c.existing);
+        }
+        ASSERT_TRUE(Ini_SetStrings(QStringLiteral("R"), c.items, together)) << c.name;
+        for (const auto& item : c.items)
+            ASSERT_TRUE(Ini_SetString(QStringLiteral("R"), item.first, item.second, inTurn)) << c.name;
+        EXPECT_EQ(readBytes(together).toStdString(), readBytes(inTurn).toStdString()) << c.name;
+        EXPECT_EQ(str(read(together, "R", "model").trimmed()), str(c.items[1].second.trimmed())) << c.name;
+    }
+}
+
+TEST_F(IniTest, SetStringsWritesAllOrNothing)
+{
+    const QString file = path(QStringLiteral("all.ini"));
+    const QByteArray before = "[R]\r\nport = 1\r\n\r\n";
+    writeBytes(file, before);
+    // One value that would add a line: no key is written.
+    EXPECT_FALSE(Ini_SetStrings(QStringLiteral("R"), {{"Port", "2"}, {"Model", "a\nb"}, {"SN", "S"}}, file));
+    EXPECT_EQ(readBytes(file), before);
+    // Nothing to set: the file is not even created.
+    const QString none = path(QStringLiteral("none.ini"));
+    EXPECT_TRUE(Ini_SetStrings(QStringLiteral("R"), {}, none));
+    EXPECT_FALSE(QFileInfo::exists(none));
+}
+
 TEST_F(IniTest, PercentRoundTripsInPlainAndEncodedFiles)
 {
     const QString plain = path(QStringLiteral("p.ini"));
