@@ -1,16 +1,15 @@
 #include "records/run_record.h"
 
+#include <QTimeZone>
 #include <QUuid>
+#include <chrono>
+#include <cstring>
+#include <limits>
 #include <nlohmann/json.hpp>
 
 using nlohmann::json;
 
 namespace {
-
-std::string utf8(const QString& text)
-{
-    return text.toStdString();
-}
 
 QString qstr(const json& object, const char* key)
 {
@@ -23,6 +22,187 @@ qint64 number(const json& object, const char* key, qint64 def)
     const auto it = object.find(key);
     return it != object.end() && it->is_number_integer() ? it->get<qint64>() : def;
 }
+
+// The local zone's offset over one stretch of time between two of its changes, so that a run of
+// times (an export of many records) converts time zones once per stretch, not once per time: the
+// C library reads the zone again at every conversion when TZ is unset. A stretch is trusted for a
+// few seconds, so a change of the machine's zone shows soon, as it did with a conversion per time.
+struct LocalOffsetStretch {
+    bool valid = false;
+    qint64 fromMs = 0;  // [fromMs, toMs) in milliseconds since the epoch
+    qint64 toMs = 0;
+    int offset = 0;
+    std::chrono::steady_clock::time_point madeAt;
+};
+
+constexpr auto StretchLife = std::chrono::seconds(10);
+constexpr qint64 Forever = std::numeric_limits<qint64>::max();
+
+// The offset of the local zone at time, as the C library gives it, and the stretch around it in
+// which Qt's reading of the same zone agrees and has no change; a stretch that cannot be vouched
+// for is left invalid, and the next time converts on its own again.
+int LookUpOffset(const QDateTime& time, LocalOffsetStretch* stretch)
+{
+    const int offset = time.toLocalTime().offsetFromUtc();
+    *stretch = LocalOffsetStretch();
+    const QTimeZone zone = QTimeZone::systemTimeZone();
+    if (!zone.isValid() || zone.offsetFromUtc(time) != offset)
+        return offset;
+    const qint64 ms = time.toMSecsSinceEpoch();
+    qint64 from = std::numeric_limits<qint64>::min();
+    qint64 to = Forever;
+    if (zone.hasTransitions()) {
+        const QTimeZone::OffsetData before = zone.previousTransition(time);
+        const QTimeZone::OffsetData after = zone.nextTransition(time);
+        // A change exactly at time is not "before" it: start the stretch at time then.
+        from = before.atUtc.isValid() && before.offsetFromUtc == offset ? before.atUtc.toMSecsSinceEpoch() : ms;
+        to = after.atUtc.isValid() ? after.atUtc.toMSecsSinceEpoch() : Forever;
+    }
+    if (from > ms || to <= ms)
+        return offset;
+    // Both ends as the C library sees them too.
+    const auto libraryOffset = [](qint64 at) {
+        return QDateTime::fromMSecsSinceEpoch(at, Qt::UTC).toLocalTime().offsetFromUtc();
+    };
+    if ((from != std::numeric_limits<qint64>::min() && libraryOffset(from) != offset)
+        || (to != Forever && libraryOffset(to - 1) != offset))
+        return offset;
+    stretch->valid = true;
+    stretch->fromMs = from;
+    stretch->toMs = to;
+    stretch->offset = offset;
+    stretch->madeAt = std::chrono::steady_clock::now();
+    return offset;
+}
+
+// The time with the offset as Qt writes it with Qt::ISODateWithMs ("2026-03-29T03:00:00.250+02:00",
+// "Z" for offset 0), written straight into characters; Qt formats each part through its own
+// number formatting. Years outside 1 to 9999 and offsets of odd seconds are left to Qt.
+QString IsoTextWithOffset(const QDateTime& time, int offset)
+{
+    constexpr qint64 DayMs = 86400000;
+    const qint64 local = time.toMSecsSinceEpoch() + qint64(offset) * 1000;
+    qint64 days = local / DayMs;
+    qint64 ms = local % DayMs;
+    if (ms < 0) {
+        ms += DayMs;
+        --days;
+    }
+    int year = 0, month = 0, day = 0;
+    QDate::fromJulianDay(days + 2440588).getDate(&year, &month, &day);
+    if (year < 1 || year > 9999 || offset % 60 != 0)
+        return time.toOffsetFromUtc(offset).toString(Qt::ISODateWithMs);
+    char text[29];
+    int n = 0;
+    const auto digits = [&](int value, int count) {
+        for (int i = count - 1; i >= 0; --i, value /= 10)
+            text[n + i] = char('0' + value % 10);
+        n += count;
+    };
+    digits(year, 4);
+    text[n++] = '-';
+    digits(month, 2);
+    text[n++] = '-';
+    digits(day, 2);
+    text[n++] = 'T';
+    digits(int(ms / 3600000), 2);
+    text[n++] = ':';
+    digits(int(ms / 60000 % 60), 2);
+    text[n++] = ':';
+    digits(int(ms / 1000 % 60), 2);
+    text[n++] = '.';
+    digits(int(ms % 1000), 3);
+    if (offset == 0) {
+        text[n++] = 'Z';
+    } else {
+        text[n++] = offset > 0 ? '+' : '-';
+        const int minutes = qAbs(offset) / 60;
+        digits(minutes / 60, 2);
+        text[n++] = ':';
+        digits(minutes % 60, 2);
+    }
+    return QString::fromLatin1(text, n);
+}
+
+// One record as one line of JSON, written straight into bytes: an export writes a line per record,
+// and building a JSON object first costs several times the writing. Texts are escaped as JSON
+// writers do ('"', '\\', the short escapes, other control characters as \u00xx; UTF-8 as it is).
+class JsonLine {
+public:
+    JsonLine() { out.reserve(512); }
+
+    void text(const char* name, const QString& value)
+    {
+        key(name);
+        quoted(value);
+    }
+    void number(const char* name, qint64 value)
+    {
+        key(name);
+        out += QByteArray::number(value);
+    }
+    void texts(const char* name, const QStringList& values)
+    {
+        key(name);
+        out += '[';
+        for (int i = 0; i < values.size(); ++i) {
+            if (i > 0)
+                out += ',';
+            quoted(values[i]);
+        }
+        out += ']';
+    }
+    QByteArray finish()
+    {
+        out += '}';
+        return out;
+    }
+
+private:
+    void key(const char* name)
+    {
+        // Keys must come in byte order.
+        Q_ASSERT(!last || std::strcmp(last, name) < 0);
+        last = name;
+        out += out.isEmpty() ? '{' : ',';
+        out += '"';
+        out += name;
+        out += "\":";
+    }
+    void quoted(const QString& value)
+    {
+        static const char hex[] = "0123456789abcdef";
+        const QByteArray bytes = value.toUtf8();
+        const char* const data = bytes.constData();
+        out += '"';
+        int plain = 0;  // the first byte not yet written
+        for (int i = 0; i < bytes.size(); ++i) {
+            const unsigned char c = static_cast<unsigned char>(data[i]);
+            if (c >= 0x20 && c != '"' && c != '\\')
+                continue;
+            out.append(data + plain, i - plain);
+            plain = i + 1;
+            switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\b': out += "\\b"; break;
+            case '\f': out += "\\f"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            default: {
+                const char escaped[] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 0xF]};
+                out.append(escaped, 6);
+            }
+            }
+        }
+        out.append(data + plain, bytes.size() - plain);
+        out += '"';
+    }
+
+    QByteArray out;
+    const char* last = nullptr;
+};
 
 }  // namespace
 
@@ -40,8 +220,12 @@ QString RecordTimeText(const QDateTime& time)
 {
     if (!time.isValid())
         return QString();
-    const QDateTime local = time.toLocalTime();
-    return local.toOffsetFromUtc(local.offsetFromUtc()).toString(Qt::ISODateWithMs);
+    thread_local LocalOffsetStretch stretch;
+    const qint64 ms = time.toMSecsSinceEpoch();
+    const bool known = stretch.valid && ms >= stretch.fromMs && ms < stretch.toMs
+                       && std::chrono::steady_clock::now() - stretch.madeAt < StretchLife;
+    const int offset = known ? stretch.offset : LookUpOffset(time, &stretch);
+    return IsoTextWithOffset(time, offset);
 }
 
 QDateTime RecordTimeFromText(const QString& text)
@@ -51,32 +235,29 @@ QDateTime RecordTimeFromText(const QString& text)
 
 QByteArray RunRecordToJson(const RunRecord& r)
 {
-    json images = json::array();
-    for (const QString& image : r.fwImages)
-        images.push_back(utf8(image));
-    const json object = {
-        {"id", utf8(r.recordId)},
-        {"station", utf8(r.station)},
-        {"config_file", utf8(r.configFile)},
-        {"work_order", utf8(r.workOrder)},
-        {"state", utf8(r.state)},
-        {"port", r.port},
-        {"port_id", r.portId},
-        {"serial", utf8(r.serial)},
-        {"eui64", utf8(r.eui64)},
-        {"model", utf8(r.model)},
-        {"fw_version", utf8(r.fwVersion)},
-        {"fw_images", images},
-        {"nand_type", utf8(r.nandType)},
-        {"result_code", r.resultCode},
-        {"result_text", utf8(r.resultText)},
-        {"started_at", utf8(RecordTimeText(r.startedAt))},
-        {"ended_at", utf8(RecordTimeText(r.endedAt))},
-        {"elapsed_s", r.elapsedSeconds},
-        {"barcode", utf8(r.barcode)},
-    };
-    // Invalid UTF-8 never reaches here (QString encodes), so dump cannot throw.
-    return QByteArray::fromStdString(object.dump());
+    // Keys in byte order, the order in which JSON objects keep them (and the lines have always
+    // been written); RunRecordFromJson reads the keys in any order.
+    JsonLine line;
+    line.text("barcode", r.barcode);
+    line.text("config_file", r.configFile);
+    line.number("elapsed_s", r.elapsedSeconds);
+    line.text("ended_at", RecordTimeText(r.endedAt));
+    line.text("eui64", r.eui64);
+    line.texts("fw_images", r.fwImages);
+    line.text("fw_version", r.fwVersion);
+    line.text("id", r.recordId);
+    line.text("model", r.model);
+    line.text("nand_type", r.nandType);
+    line.number("port", r.port);
+    line.number("port_id", r.portId);
+    line.number("result_code", r.resultCode);
+    line.text("result_text", r.resultText);
+    line.text("serial", r.serial);
+    line.text("started_at", RecordTimeText(r.startedAt));
+    line.text("state", r.state);
+    line.text("station", r.station);
+    line.text("work_order", r.workOrder);
+    return line.finish();
 }
 
 bool RunRecordFromJson(const QByteArray& line, RunRecord* r)

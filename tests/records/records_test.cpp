@@ -4,6 +4,11 @@
 #include <QFile>
 #include <QSysInfo>
 #include <QThread>
+#include <QTimeZone>
+#include <limits>
+#include <nlohmann/json.hpp>
+#include <thread>
+#include <vector>
 
 #include "records/run_journal.h"
 #include "records/run_records.h"
@@ -38,6 +43,41 @@ TEST(RunRecordJson, EveryFieldSurvivesTheJournalLine)
     EXPECT_EQ(back.day(), QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
 }
 
+// A record line is what a JSON writer makes of it: re-writing the parsed line gives the same bytes
+// (keys in order, texts escaped alike), whatever the texts hold.
+TEST(RunRecordJson, LinesAreCanonicalJson)
+{
+    const QString odd[] = {QString(), QStringLiteral("plain"), QStringLiteral("quote \" and back\\slash / solidus"),
+                           QStringLiteral("tab\tnew\nline\rcr\bbs\fff"), QString::fromLatin1("\x01\x1f\x7f end", 7),
+                           QStringLiteral("Zentrov\u00e1 \u53f0\u5317 \U0001F600"), QString(QChar(0xD800)),
+                           QStringLiteral("{\"id\":1}")};
+    for (const QString& text : odd) {
+        RunRecord r = sampleRecord(QStringLiteral("SN1"), -2147483647 - 1);
+        r.recordId = QStringLiteral("id-") + text;
+        r.station = r.barcode = r.model = text;
+        r.fwImages = QStringList{text, QStringLiteral("b.fw")};
+        r.elapsedSeconds = std::numeric_limits<qint64>::max();
+        const QByteArray line = RunRecordToJson(r);
+        const nlohmann::json parsed = nlohmann::json::parse(line.constBegin(), line.constEnd(), nullptr, false);
+        ASSERT_TRUE(parsed.is_object()) << line.toStdString();
+        EXPECT_EQ(parsed.dump(), line.toStdString());
+        RunRecord back;
+        ASSERT_TRUE(RunRecordFromJson(line, &back));
+        EXPECT_EQ(back.station, QString::fromUtf8(text.toUtf8()));
+        EXPECT_EQ(back.fwImages.value(0), QString::fromUtf8(text.toUtf8()));
+        EXPECT_EQ(back.resultCode, r.resultCode);
+        EXPECT_EQ(back.elapsedSeconds, r.elapsedSeconds);
+    }
+    RunRecord none = sampleRecord(QStringLiteral("SN2"), 0);
+    none.recordId = QStringLiteral("x");
+    none.fwImages.clear();
+    none.startedAt = QDateTime();
+    const QByteArray line = RunRecordToJson(none);
+    EXPECT_TRUE(line.contains("\"fw_images\":[]")) << line.toStdString();
+    EXPECT_TRUE(line.contains("\"started_at\":\"\"")) << line.toStdString();
+    EXPECT_EQ(nlohmann::json::parse(line.constBegin(), line.constEnd()).dump(), line.toStdString());
+}
+
 TEST(RunRecordJson, TornAndForeignLinesAreNoRecords)
 {
     const char* lines[] = {"", "{", "{\"id\":\"a\",\"serial\":", "[]", "42", "{\"serial\":\"SN1\"}", "{\"id\":\"\"}"};
@@ -45,6 +85,53 @@ TEST(RunRecordJson, TornAndForeignLinesAreNoRecords)
         RunRecord r;
         EXPECT_FALSE(RunRecordFromJson(QByteArray(line), &r)) << line;
     }
+}
+
+// Times are written with the local zone's offset, looked up once per stretch between two changes
+// of the zone: every text equals converting that one time on its own, across changes of daylight
+// saving time, in zones with half-hour and 45-minute offsets, and at the instants of the changes.
+TEST(RecordTimeText, EqualsAConversionOfEachTimeOnItsOwn)
+{
+    const QByteArray before = qgetenv("TZ");
+    const bool hadTz = qEnvironmentVariableIsSet("TZ");
+    const char* const zones[] = {"Europe/Berlin", "America/New_York", "Australia/Lord_Howe", "Asia/Kolkata",
+                                 "Asia/Kathmandu", "UTC", "CET-1CEST,M3.5.0,M10.5.0/3"};
+    for (const char* zone : zones) {
+        qputenv("TZ", zone);
+        // A thread of its own: the stretches of a thread belong to the zone it has seen.
+        std::thread([zone] {
+            const auto exact = [](const QDateTime& t) {
+                const QDateTime local = t.toLocalTime();
+                return local.toOffsetFromUtc(local.offsetFromUtc()).toString(Qt::ISODateWithMs);
+            };
+            std::vector<QDateTime> times;
+            for (const QDate& day : {QDate(2026, 3, 27), QDate(2026, 10, 23), QDate(2026, 4, 3)})
+                for (qint64 s = 0; s < 4 * 86400; s += 1111)
+                    times.push_back(QDateTime(day, QTime(0, 0), Qt::UTC).addSecs(s).addMSecs(s % 1000));
+            // Far from now: zones with offsets of odd seconds, years of fewer digits.
+            for (const QDate& day : {QDate(1850, 6, 1), QDate(1900, 1, 1), QDate(999, 12, 31), QDate(2100, 7, 1)})
+                times.push_back(QDateTime(day, QTime(12, 34, 56, 789), Qt::UTC));
+            // The changes themselves and the millisecond before each.
+            for (QDateTime t = QDateTime(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC);;) {
+                const QTimeZone::OffsetData next = QTimeZone::systemTimeZone().nextTransition(t);
+                if (!next.atUtc.isValid() || next.atUtc.date().year() > 2027)
+                    break;
+                times.push_back(next.atUtc);
+                times.push_back(next.atUtc.addMSecs(-1));
+                t = next.atUtc;
+            }
+            for (const QDateTime& t : times) {
+                EXPECT_EQ(RecordTimeText(t).toStdString(), exact(t).toStdString()) << zone;
+                // Times given with an offset, as read back from the database.
+                const QDateTime given = t.toOffsetFromUtc(3600 + 1800);
+                EXPECT_EQ(RecordTimeText(given).toStdString(), exact(given).toStdString()) << zone;
+            }
+        }).join();
+    }
+    if (hadTz)
+        qputenv("TZ", before);
+    else
+        qunsetenv("TZ");
 }
 
 TEST(RunJournal, ATornLastLineIsCutAndDeliveryEmptiesTheFile)
