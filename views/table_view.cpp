@@ -3,6 +3,9 @@
 #include <QHeaderView>
 #include <QStyledItemDelegate>
 #include <QAbstractItemModel>
+#include <QBitArray>
+#include <QEvent>
+#include <QPaintEvent>
 #include <QTableWidget>
 
 namespace {
@@ -37,35 +40,14 @@ void SetCentredColumns(QTableWidget* table, const TableLayout& layout)
         delegate->centred << c.centred;
 }
 
-}  // namespace
-
-void PaintTable(QTableWidget* table, const TableLayout& layout, const TableRows& rows)
+// Writes rows first..last of the fill into the table's items, without change notices. The items of
+// the previous fill are reused: refilling a list of thousands of rows then costs text changes, not
+// thousands of allocations and frees. Every cell ends as if the table had been cleared first.
+void WriteRows(QTableWidget* table, const TableLayout& layout, const TableRows& rows, int first, int last)
 {
-    if (!table)
-        return;
-    table->setUpdatesEnabled(false);
-    table->setColumnCount(layout.size());
-    QStringList headers;
-    for (const TableColumn& c : layout)
-        headers << c.header;
-    table->setHorizontalHeaderLabels(headers);
-    QHeaderView* rowsHeader = table->verticalHeader();
-    rowsHeader->setSectionResizeMode(QHeaderView::Fixed);
-    rowsHeader->setDefaultSectionSize(RowHeight);
-    const int defaultWidth = table->horizontalHeader()->defaultSectionSize();
-    for (int col = 0; col < layout.size(); ++col) {
-        table->setColumnWidth(col, layout[col].width > 0 ? layout[col].width : defaultWidth);
-        table->setColumnHidden(col, layout[col].hidden);
-    }
-    SetCentredColumns(table, layout);
-    table->setRowCount(rows.size());
-
-    // The items of the previous fill are reused: refilling a list of thousands of rows then costs
-    // text changes, not thousands of allocations and frees. Every cell ends as if the table had
-    // been cleared first. One change notice covers the whole fill.
     QAbstractItemModel* model = table->model();
     const bool wasBlocked = model->blockSignals(true);
-    for (int r = 0; r < rows.size(); ++r) {
+    for (int r = first; r <= last; ++r) {
         const TableRow& row = rows[r];
         const bool coloured = row.background.isValid() || row.text.isValid();
         for (int col = 0; col < layout.size(); ++col) {
@@ -89,13 +71,132 @@ void PaintTable(QTableWidget* table, const TableLayout& layout, const TableRows&
         }
     }
     model->blockSignals(wasBlocked);
-    if (!rows.isEmpty())
-        emit model->dataChanged(model->index(0, 0), model->index(rows.size() - 1, layout.size() - 1));
+}
+
+// The rows of the last fill of a table in the window, written into items as they come into view:
+// a list of 16,384 defects costs the items of the twenty rows on screen, not of the whole list,
+// and a list on a tab that is not shown costs none. Anything that reads the items asks first
+// (CellText), and gets them all.
+class PendingRows : public QObject {
+public:
+    explicit PendingRows(QTableWidget* table) : QObject(table), table_(table)
+    {
+        table->viewport()->installEventFilter(this);
+    }
+
+    static PendingRows* of(const QTableWidget* table)
+    {
+        for (QObject* child : table->children())
+            if (auto* pending = dynamic_cast<PendingRows*>(child))
+                return pending;
+        return nullptr;
+    }
+
+    void hold(const TableLayout& layout, const TableRows& rows)
+    {
+        layout_ = layout;
+        rows_ = rows;
+        written_.fill(false, rows.size());
+        left_ = rows.size();
+    }
+    void drop()
+    {
+        rows_ = TableRows();
+        written_.clear();
+        left_ = 0;
+    }
+    // Every row still waiting, with one change notice.
+    void flush()
+    {
+        if (left_ == 0)
+            return;
+        write(0, rows_.size() - 1);
+        QAbstractItemModel* model = table_->model();
+        if (table_->rowCount() > 0 && table_->columnCount() > 0)
+            emit model->dataChanged(model->index(0, 0), model->index(table_->rowCount() - 1, table_->columnCount() - 1));
+    }
+
+protected:
+    // The rows a paint of the viewport is about to show are written first.
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (left_ > 0 && event->type() == QEvent::Paint && watched == table_->viewport()) {
+            const QRect area = static_cast<QPaintEvent*>(event)->rect();
+            const int first = table_->rowAt(area.top());
+            const int last = table_->rowAt(area.bottom());
+            if (first >= 0 || last >= 0)
+                write(first < 0 ? 0 : first, last < 0 ? rows_.size() - 1 : last);
+        }
+        return false;
+    }
+
+private:
+    void write(int first, int last)
+    {
+        last = qMin(last, qMin(rows_.size(), table_->rowCount()) - 1);
+        for (int r = first; r <= last; ++r) {
+            if (written_.testBit(r))
+                continue;
+            WriteRows(table_, layout_, rows_, r, r);
+            written_.setBit(r);
+            --left_;
+        }
+        if (left_ == 0)
+            drop();
+    }
+
+    QTableWidget* table_;
+    TableLayout layout_;
+    TableRows rows_;
+    QBitArray written_;
+    int left_ = 0;
+};
+
+}  // namespace
+
+void PaintTable(QTableWidget* table, const TableLayout& layout, const TableRows& rows)
+{
+    if (!table)
+        return;
+    table->setUpdatesEnabled(false);
+    table->setColumnCount(layout.size());
+    QStringList headers;
+    for (const TableColumn& c : layout)
+        headers << c.header;
+    table->setHorizontalHeaderLabels(headers);
+    QHeaderView* rowsHeader = table->verticalHeader();
+    rowsHeader->setSectionResizeMode(QHeaderView::Fixed);
+    rowsHeader->setDefaultSectionSize(RowHeight);
+    const int defaultWidth = table->horizontalHeader()->defaultSectionSize();
+    for (int col = 0; col < layout.size(); ++col) {
+        table->setColumnWidth(col, layout[col].width > 0 ? layout[col].width : defaultWidth);
+        table->setColumnHidden(col, layout[col].hidden);
+    }
+    SetCentredColumns(table, layout);
+    table->setRowCount(rows.size());
+
+    // In the window on screen the rows are written as they are shown; elsewhere (a table of its
+    // own, a window not shown yet) at once, with one change notice for the whole fill.
+    PendingRows* pending = PendingRows::of(table);
+    if (table->window()->isVisible()) {
+        if (!pending)
+            pending = new PendingRows(table);
+        pending->hold(layout, rows);
+    } else {
+        if (pending)
+            pending->drop();
+        WriteRows(table, layout, rows, 0, rows.size() - 1);
+        QAbstractItemModel* model = table->model();
+        if (!rows.isEmpty())
+            emit model->dataChanged(model->index(0, 0), model->index(rows.size() - 1, layout.size() - 1));
+    }
     table->setUpdatesEnabled(true);
 }
 
 QString CellText(const QTableWidget* table, int row, int column)
 {
+    if (PendingRows* pending = table ? PendingRows::of(table) : nullptr)
+        pending->flush();
     const QTableWidgetItem* item = table ? table->item(row, column) : nullptr;
     return item ? item->text() : QString();
 }

@@ -1,13 +1,21 @@
 // A maximal record: 16,384 defect-list entries of which 8,000 factory and 8,000 RDT defects, 256
 // grown defects, 64 populated positions (8 channels x 8 chip enables, 4 LUNs), 100 DDR failures,
-// on a Corvin station so every column and section is there. Measures filling both tabs offscreen
-// (goal under 100 ms), both refilling tables that show another disk and filling emptied ones,
-// and writing the RDT result report (goal under 30 ms; the file is flushed to the disk).
+// on a Corvin station so every column and section is there. Measures the first fill of both tabs
+// after start-up, in fresh processes (goal under 100 ms), filling both tabs offscreen (goal under
+// 100 ms), both refilling tables that show another disk and filling emptied ones, and writing the
+// RDT result report (goal under 30 ms; the file is flushed to the disk).
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "app/dlg_main_ctl.h"
 #include "device/middle_struct.h"
@@ -120,6 +128,11 @@ void FillBothTabs(benchmark::State& state, bool emptyFirst)
     SetUtf16Field(ProgramInfo.DiskList.DiskInfo[0].PhysicalDrvName, QStringLiteral("sim:nvme0"));
     ProgramInfo.DiskList.DiskInfo[0].fw_base = FWBASE::FTK;
     ProgramInfo.iDiskId = 0;
+    // As after a disk selection: the disk information tab on screen; lists out of sight get their
+    // cells when they are shown.
+    auto* tabs = w->findChild<QTabWidget*>(QStringLiteral("tabWidget"));
+    tabs->setCurrentIndex(tabs->indexOf(w->findChild<QWidget*>(QStringLiteral("tab_info"))));
+    QApplication::processEvents();
     const QList<QTableWidget*> tables = w->findChildren<QTableWidget*>();
     for (auto _ : state) {
         state.PauseTiming();
@@ -184,7 +197,88 @@ BENCHMARK(BM_WriteRdtReport)->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_DefectRowsOnly)->Unit(benchmark::kMillisecond);
 
+// The first fill in a process that has just started the window, as an engineer's first disk
+// selection after start-up: the disk information tab shown, then both tabs filled and painted; then
+// a second fill, and the first look at the RDT defect list (its cells are made when it is shown).
+// Prints the three times in milliseconds.
+int FillOnceAfterStartUp(int argc, char** argv)
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    StationFixture station(StationFixture::WithoutConfig);
+    station.addConfigFile("Line1.ini", QString::fromLatin1(CorvinConfig));
+    MainWindow* w = station.makeWindow();
+    std::memset(&ProgramInfo.DiskList, 0, sizeof(DISKLIST));
+    SetUtf16Field(ProgramInfo.DiskList.DiskInfo[0].PhysicalDrvName, QStringLiteral("sim:nvme0"));
+    ProgramInfo.DiskList.DiskInfo[0].fw_base = FWBASE::FTK;
+    ProgramInfo.iDiskId = 0;
+    QApplication::processEvents();
+    auto* tabs = w->findChild<QTabWidget*>(QStringLiteral("tabWidget"));
+    tabs->setCurrentIndex(tabs->indexOf(w->findChild<QWidget*>(QStringLiteral("tab_info"))));
+    QApplication::processEvents();
+    FillMaximalRecord(ResultData);
+    const auto fill = [&] {
+        QElapsedTimer t;
+        t.start();
+        TAB_DiskInfo::diskinfo_GetDiskInfo(*w, 0);
+        TAB_Result::GetRDTresult(*w, 0);
+        QApplication::processEvents();
+        return t.nsecsElapsed() / 1e6;
+    };
+    const double first = fill();
+    const double second = fill();
+    QElapsedTimer t;
+    t.start();
+    tabs->setCurrentIndex(tabs->indexOf(w->findChild<QWidget*>(QStringLiteral("tab_result"))));
+    auto* lists = w->findChild<QTabWidget*>(QStringLiteral("tabWidget_Result"));
+    lists->setCurrentWidget(w->findChild<QWidget*>(QStringLiteral("tab_rdt_defect")));
+    QApplication::processEvents();
+    std::printf("%.3f %.3f %.3f\n", first, second, t.nsecsElapsed() / 1e6);
+    ResultData.reset();
+    station.closeWindow();
+    return 0;
+}
+
+// Runs FillOnceAfterStartUp in fresh processes and prints the medians with the goals.
+void PrintFirstFill(const char* self)
+{
+    std::vector<double> first, second, list;
+    for (int i = 0; i < 7; ++i) {
+        QProcess child;
+        child.start(QString::fromLocal8Bit(self), {QStringLiteral("--fill-once")});
+        if (!child.waitForFinished(60000) || child.exitCode() != 0)
+            continue;
+        const QList<QByteArray> f = child.readAllStandardOutput().trimmed().split(' ');
+        if (f.size() == 3) {
+            first.push_back(f[0].toDouble());
+            second.push_back(f[1].toDouble());
+            list.push_back(f[2].toDouble());
+        }
+    }
+    if (first.empty()) {
+        std::printf("first fill after start-up: the child processes failed\n");
+        return;
+    }
+    const auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    QFile load(QStringLiteral("/proc/loadavg"));
+    load.open(QIODevice::ReadOnly);
+    std::printf("both tabs, maximal record, %zu fresh processes (load average %s):\n", first.size(),
+                load.readAll().trimmed().constData());
+    std::printf("  first fill after start-up   median %7.1f ms, worst %7.1f ms  goal <= 100 ms: %s\n", median(first),
+                *std::max_element(first.begin(), first.end()), median(first) <= 100 ? "met" : "MISSED");
+    std::printf("  second fill                 median %7.1f ms, worst %7.1f ms\n", median(second),
+                *std::max_element(second.begin(), second.end()));
+    std::printf("  RDT defect list first shown median %7.1f ms, worst %7.1f ms\n", median(list),
+                *std::max_element(list.begin(), list.end()));
+}
+
 int main(int argc, char** argv)
 {
-    return RunWidgetBenchmarks(argc, argv);
+    if (argc > 1 && std::strcmp(argv[1], "--fill-once") == 0)
+        return FillOnceAfterStartUp(argc, argv);
+    return RunWidgetBenchmarks(argc, argv, [&] { PrintFirstFill(argv[0]); });
 }

@@ -2,6 +2,7 @@
 // every sub-tab filled, and the RDT result report saved from the tab and after a scan.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDate>
 #include <QDir>
 #include <QHeaderView>
@@ -10,6 +11,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTest>
 
 #include "app/dlg_main_ctl.h"
 #include "app/dlg_wait_ctl.h"
@@ -291,6 +293,55 @@ TEST(PaintTable, ARepaintLeavesNothingOfTheEarlierRows)
     EXPECT_NE(table.item(0, 0)->background().style(), Qt::SolidPattern);
     EXPECT_NE(table.item(0, 0)->foreground().style(), Qt::SolidPattern);
     EXPECT_EQ(table.verticalHeader()->sectionSize(0), 26);
+}
+
+// In a window on screen a fill writes the items of the rows as they come into view: a list on a
+// page not shown has none, showing it writes the rows on screen, scrolling the rest; a reader
+// (CellText) gets every row of the last fill, never an earlier fill's.
+TEST(PaintTable, RowsInAShownWindowAreWrittenAsTheyComeIntoView)
+{
+    QWidget window;
+    window.resize(400, 300);
+    auto* tabs = new QTabWidget(&window);
+    tabs->resize(400, 300);
+    tabs->addTab(new QLabel(QStringLiteral("first page")), QStringLiteral("A"));
+    auto* table = new QTableWidget;
+    tabs->addTab(table, QStringLiteral("B"));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const auto fill = [&](const QString& tag, int count) {
+        TableRows rows;
+        for (int r = 0; r < count; ++r)
+            rows.append({{tag + QString::number(r), QStringLiteral("x")},
+                         r == 1 ? QColor(255, 240, 240) : QColor(), QColor()});
+        PaintTable(table, {{QStringLiteral("N")}, {QStringLiteral("X")}}, rows);
+    };
+
+    fill(QStringLiteral("a"), 500);
+    QApplication::processEvents();
+    EXPECT_EQ(table->rowCount(), 500);
+    EXPECT_EQ(table->item(0, 0), nullptr);  // out of sight: nothing written
+
+    tabs->setCurrentIndex(1);
+    QApplication::processEvents();
+    ASSERT_NE(table->item(0, 0), nullptr);
+    EXPECT_EQ(table->item(0, 0)->text(), QStringLiteral("a0"));
+    EXPECT_EQ(table->item(1, 0)->background().color(), QColor(255, 240, 240));
+    EXPECT_EQ(table->item(499, 0), nullptr);
+    table->scrollToBottom();
+    QApplication::processEvents();
+    ASSERT_NE(table->item(499, 0), nullptr);
+    EXPECT_EQ(table->item(499, 0)->text(), QStringLiteral("a499"));
+
+    // A second fill while the list is on screen: the rows in view at once, the others when read.
+    fill(QStringLiteral("b"), 300);
+    QApplication::processEvents();
+    EXPECT_EQ(table->rowCount(), 300);
+    EXPECT_EQ(CellText(table, 150, 0), QStringLiteral("b150"));
+    EXPECT_EQ(CellText(table, 0, 0), QStringLiteral("b0"));
+    EXPECT_EQ(CellText(table, 299, 1), QStringLiteral("x"));
+    EXPECT_NE(table->item(0, 0)->background().style(), Qt::SolidPattern);
+    EXPECT_EQ(table->item(1, 0)->background().color(), QColor(255, 240, 240));
 }
 
 TEST_F(Views, AReportThatCannotBeWrittenIsLoggedOrShown)
