@@ -3,7 +3,10 @@
 //    on a server started here with its default durability (fsync and synchronous commits on);
 //  - appending one record: to the journal (what a worker waits for) and straight into SQLite
 //    (goal: < 1 ms);
-//  - the yield query over 1,000,000 records in SQLite (goal: < 1 s).
+//  - the yield query over 1,000,000 records in SQLite (goal: < 1 s);
+//  - `zentrova-records export` of 100,000 records from SQLite, the whole tool (goal: < 1 s), and
+//    of 1,000,000 records, whose peak memory must not grow with the records (goal: at most 16 MB
+//    above the 100,000-record export's).
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QSqlError>
@@ -11,6 +14,9 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 #include "pg_server.h"
@@ -153,6 +159,102 @@ void benchYield(const QString& folder)
     }
 }
 
+// Fills a records database with count records ending every 26 seconds from 2026-03-20 on, so
+// that the export crosses a change of daylight saving time where the local zone has one.
+bool FillExport(const QString& file, int count)
+{
+    RecordsSettings s;
+    s.sqliteFile = file;
+    RecordsDb db(s);
+    QString error;
+    if (!db.open(&error)) {
+        std::printf("SQLite: %s\n", qPrintable(error));
+        return false;
+    }
+    QSqlQuery fill(db.database());
+    const bool filled = fill.exec(QStringLiteral(
+        "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < %1), "
+        "t(i, s) AS (SELECT i, strftime('%Y-%m-%dT%H:%M:%S', '2026-03-20', printf('+%d seconds', i * 26)) FROM n) "
+        "INSERT INTO run_records SELECT printf('bench-%d', i), 'Bench', printf('Config_%d.ini', i % 4), 'WO7', 'FT2',"
+        " i % 8, i % 8 + 1, printf('SN%08d', i), '00A0B1C2D3E4F5A6', 'ZV-512', '5.1.0.2', 'FTK_tsb.fw;RDT_tsb.fw',"
+        " printf('NAND_%d', i % 5), CASE WHEN i % 20 = 0 THEN 16385 ELSE 0 END,"
+        " CASE WHEN i % 20 = 0 THEN 'FW File Lost' ELSE 'Success' END,"
+        " strftime('%Y-%m-%dT%H:%M:%S', s, '-60 seconds') || '.000+01:00', s || '.250+01:00', 60,"
+        " printf('BC%06d', i), substr(s, 1, 10) FROM t")
+                                      .arg(count - 1));
+    if (!filled)
+        std::printf("export data: %s\n", qPrintable(fill.lastError().text()));
+    return filled;
+}
+
+struct ToolRun {
+    bool ok = false;
+    double seconds = 0;
+    double peakMb = 0;
+};
+
+// Runs the records tool to the end; its wall time and its peak resident memory.
+ToolRun RunTool(const QStringList& args)
+{
+    ToolRun run;
+    std::vector<QByteArray> storage{QByteArray(ZENTROVA_RECORDS_TOOL)};
+    for (const QString& a : args)
+        storage.push_back(a.toLocal8Bit());
+    std::vector<char*> argv;
+    for (QByteArray& a : storage)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    QElapsedTimer t;
+    t.start();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    if (pid < 0)
+        return run;
+    int status = 0;
+    rusage usage{};
+    if (::wait4(pid, &status, 0, &usage) != pid)
+        return run;
+    run.seconds = t.nsecsElapsed() / 1e9;
+    run.peakMb = usage.ru_maxrss / 1024.0;
+    run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return run;
+}
+
+void benchExport(const QString& folder)
+{
+    const QString small = folder + QStringLiteral("/export-100k.db");
+    const QString large = folder + QStringLiteral("/export-1m.db");
+    if (!FillExport(small, 100000) || !FillExport(large, 1000000))
+        return;
+    std::vector<double> times;
+    double smallPeak = 0;
+    for (int i = 0; i < 5; ++i) {
+        const ToolRun r = RunTool({QStringLiteral("--db"), small, QStringLiteral("export"), QStringLiteral("--out"),
+                                   QStringLiteral("/dev/null")});
+        if (!r.ok) {
+            std::printf("zentrova-records export failed\n");
+            return;
+        }
+        times.push_back(r.seconds * 1000);
+        smallPeak = std::max(smallPeak, r.peakMb);
+    }
+    std::sort(times.begin(), times.end());
+    print("zentrova-records export, 100,000 records (whole tool)", {times[2], times[4], times[4]}, 1000.0);
+    const ToolRun big = RunTool({QStringLiteral("--db"), large, QStringLiteral("export"), QStringLiteral("--out"),
+                                 QStringLiteral("/dev/null")});
+    if (!big.ok) {
+        std::printf("zentrova-records export of 1,000,000 records failed\n");
+        return;
+    }
+    const bool met = big.peakMb <= smallPeak + 16;
+    std::printf("%-58s %8.0f ms, peak %6.1f MB (100,000: %6.1f MB)  goal <= %.1f MB: %s\n",
+                "zentrova-records export, 1,000,000 records", big.seconds * 1000, big.peakMb, smallPeak,
+                smallPeak + 16, met ? "met" : "MISSED");
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -167,5 +269,6 @@ int main(int argc, char** argv)
     if (shm.isValid())
         benchAppend(shm.path(), "/dev/shm (no flush cost: the software's own share)");
     benchYield(dir.path());
+    benchExport(dir.path());
     return 0;
 }
