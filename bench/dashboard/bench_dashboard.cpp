@@ -1,5 +1,6 @@
 // Timed figures of the line dashboard over 1,000,000 records in SQLite (the station's own schema and
-// indexes), eight stations, two configurations, FT1 and FT2, thirty days up to now:
+// indexes), eight stations, two configurations, FT1 and FT2, thirty whole days up to the end of
+// today (the dashboard's clock stands at 23:59:59, so today holds a full day's 33,000 runs):
 //  - the summary API (today per state, station and configuration) through HTTP: goal median < 200 ms;
 //  - the page's whole update (every panel) through HTTP, and each panel's API;
 //  - the statements one page update costs the database: goal one per panel, whatever the rows.
@@ -11,6 +12,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QVariant>
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -59,7 +61,7 @@ int CountStatement(unsigned, void* counter, void*, void*)
     return 0;
 }
 
-bool fill(const RecordsSettings& s)
+bool fill(const RecordsSettings& s, const QDateTime& now)
 {
     RecordsDb db(s);  // as a station opens it: the schema and its indexes
     QString error;
@@ -69,7 +71,6 @@ bool fill(const RecordsSettings& s)
     }
     // One run every 2.592 s back from now: 1,000,000 runs over thirty days, local times as the
     // stations write them; 1 in 16 NG over eight codes.
-    const QDateTime now = QDateTime::currentDateTime();
     const QString offset = RecordTimeText(now).mid(23);
     QSqlQuery q(db.database());
     q.prepare(QStringLiteral(
@@ -99,12 +100,13 @@ int main(int argc, char** argv)
     s.sqliteFile = dir.filePath(QStringLiteral("line.db"));
     QElapsedTimer t;
     t.start();
-    if (!fill(s))
+    const QDateTime now(QDate::currentDate(), QTime(23, 59, 59));
+    if (!fill(s, now))
         return 1;
     std::printf("%-52s %8.0f ms\n", "generate 1,000,000 records (8 stations, 30 days)", double(t.elapsed()));
 
     std::atomic<int> statements{0};
-    ServedLine line(s, QDateTime::currentDateTime(), [&](RecordsDb& db) {
+    ServedLine line(s, now, [&](RecordsDb& db) {
         const QVariant handle = db.database().driver()->handle();
         sqlite3_trace_v2(*static_cast<sqlite3* const*>(handle.constData()), SQLITE_TRACE_STMT, CountStatement, &statements);
     });
