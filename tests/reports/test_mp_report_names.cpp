@@ -23,6 +23,30 @@ TEST(FileNameRegularize, ReplacesEachForbiddenCharacter)
     EXPECT_EQ(FileNameRegularize(QStringLiteral("Zä/ö")), QStringLiteral("Zä_ö"));
 }
 
+TEST(WorkOrderFileName, NeitherFoldersNorForbiddenCharacters)
+{
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"", ""},
+        {"WO-2026.12", "WO-2026.12"},
+        {"L1/B2", "L1_B2"},
+        // Without separators a dot run is part of one name and climbs nowhere.
+        {"..\\..\\etc", ".._.._etc"},
+        {"../..", ".._.."},
+        {".", "_"},
+        {"..", "__"},
+        {"...", "___"},
+        {"a..b", "a..b"},
+        {" ..", " .."},
+        {"tab\there\x7f", "tab_here_"},
+        {"C:*?\"<>|", "C_______"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(WorkOrderFileName(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
+}
+
 TEST(MpReportTemplate, DefaultsByKind)
 {
     EXPECT_EQ(MpReportDefaultTemplate(MPREPORT::NO_OUTPUT), QString());
@@ -54,9 +78,10 @@ TEST(MpReportTemplate, ExpandsTokensInOrder)
         {"R[DAILYCYC]_[SN].txt", false, "S1", "WO", "R00007_[SN].txt", 1},
         // Every occurrence, one count.
         {"[DAILYCYC][DAILYCYC][TIME][TIME]", false, "", "", "0000700007090507090507", 1},
-        // The serial number is regularized; the work order is taken as stored.
+        // The serial number and the work order are made fit for a file name.
         {"[SN].ini", true, "A/B:C", "", "A_B_C.ini", 0},
-        {"[WO]\\x.txt", true, "", "L1\\B2", "L1\\B2\\x.txt", 0},
+        {"[WO]\\x.txt", true, "", "L1\\B2", "L1_B2\\x.txt", 0},
+        {"[WO]\\x.txt", true, "", "..", "__\\x.txt", 0},
         // Unknown bracketed text and lower-case tokens stay.
         {"[sn][Day][FOO][MAC", true, "S", "", "[sn][Day][FOO][MAC", 0},
         // Tokens are replaced in order: a work order holding a later token gets it replaced.
