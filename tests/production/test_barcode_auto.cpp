@@ -37,6 +37,18 @@ protected:
 
     // The auto-mode tick, driven by the test.
     void stopAutoTimer() { TAB_Mp::GetState(*w)->AutoModeTimer->stop(); }
+    // Auto mode with the first `disks` disks: the controller asks for a cycle and one tick starts
+    // its run.
+    void startAutoCycle(int disks)
+    {
+        commandLine({"/auto"});
+        keepDisks(disks);
+        open();
+        stopAutoTimer();
+        ASSERT_TRUE(AutoFile::WriteStatus(autoDat(), "START"));
+        TAB_Mp::mp_Timer_AutoMode(*w);
+        ASSERT_TRUE(ProgramInfo.Thread_Running.load());
+    }
 
     // Types a barcode into the entry field and presses Return, as a scanner does.
     void scan(const QString& barcode)
@@ -264,13 +276,7 @@ TEST_F(BarcodeAuto, ControllerBarcodesGetTheScannersChecks)
 TEST_F(BarcodeAuto, AnEndThatCannotBeWrittenIsLogged)
 {
     configure("autosave_dbg_log", "1");
-    commandLine({"/auto"});
-    keepDisks(1);
-    open();
-    stopAutoTimer();
-    ASSERT_TRUE(AutoFile::WriteStatus(autoDat(), "START"));
-    TAB_Mp::mp_Timer_AutoMode(*w);
-    ASSERT_TRUE(ProgramInfo.Thread_Running.load());
+    ASSERT_NO_FATAL_FAILURE(startAutoCycle(1));
     // A folder in the file's place: the status cannot be written.
     ASSERT_TRUE(QFile::remove(autoDat()));
     ASSERT_TRUE(QDir().mkpath(autoDat() + "/held"));
@@ -367,13 +373,7 @@ TEST_F(BarcodeAuto, ClosingDuringAnAutoRunStillDeletesAutoDat)
     station.addFile("slow.sh", "#!/bin/sh\nexec sleep 600\n");
     QFile::setPermissions(station.path("slow.sh"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     configure("exec_3rd_app", "slow.sh");
-    commandLine({"/auto"});
-    keepDisks(1);
-    open();
-    stopAutoTimer();
-    ASSERT_TRUE(AutoFile::WriteStatus(autoDat(), "START"));
-    TAB_Mp::mp_Timer_AutoMode(*w);
-    ASSERT_TRUE(ProgramInfo.Thread_Running.load());
+    ASSERT_NO_FATAL_FAILURE(startAutoCycle(1));
     ASSERT_TRUE(StationFixture::waitFor(
         [this] { return label("mp_status_", 0)->text() == QStringLiteral("Execute 3rd Command"); }, 30000));
     station.closeWindow();

@@ -4,47 +4,35 @@
 
 namespace {
 
+// Each text regularized (serial numbers) and as a work order, which must not name a folder either.
 TEST(FileNameRegularize, ReplacesEachForbiddenCharacter)
 {
     const struct {
         const char* in;
         const char* out;
+        const char* workOrder;
     } cases[] = {
-        {"", ""},
-        {"SN0001", "SN0001"},
-        {"A/B:C", "A_B_C"},
-        {"\\/:?\"<>|*", "_________"},
-        {"a b.c-d_e[f]", "a b.c-d_e[f]"},
-        {"..", ".."},
-        {"x**y", "x__y"},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(FileNameRegularize(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
-    EXPECT_EQ(FileNameRegularize(QStringLiteral("Zä/ö")), QStringLiteral("Zä_ö"));
-}
-
-TEST(WorkOrderFileName, NeitherFoldersNorForbiddenCharacters)
-{
-    const struct {
-        const char* in;
-        const char* out;
-    } cases[] = {
-        {"", ""},
-        {"WO-2026.12", "WO-2026.12"},
-        {"L1/B2", "L1_B2"},
+        {"", "", ""},
+        {"SN0001", "SN0001", "SN0001"},
+        {"A/B:C", "A_B_C", "A_B_C"},
+        {"\\/:?\"<>|*", "_________", "_________"},
+        {"a b.c-d_e[f]", "a b.c-d_e[f]", "a b.c-d_e[f]"},
+        {"..", "..", "__"},
+        {".", ".", "_"},
+        {"...", "...", "___"},
         // Without separators a dot run is part of one name and climbs nowhere.
-        {"..\\..\\etc", ".._.._etc"},
-        {"../..", ".._.."},
-        {".", "_"},
-        {"..", "__"},
-        {"...", "___"},
-        {"a..b", "a..b"},
-        {" ..", " .."},
-        {"tab\there\x7f", "tab_here_"},
-        {"C:*?\"<>|", "C_______"},
+        {"..\\..\\etc", ".._.._etc", ".._.._etc"},
+        {"../..", ".._..", ".._.."},
+        {"a..b", "a..b", "a..b"},
+        {" ..", " ..", " .."},
+        {"tab\there\x7f", "tab\there\x7f", "tab_here_"},
+        {"x**y", "x__y", "x__y"},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(WorkOrderFileName(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
+    for (const auto& c : cases) {
+        EXPECT_EQ(FileNameRegularize(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
+        EXPECT_EQ(WorkOrderFileName(QString::fromUtf8(c.in)), QString::fromUtf8(c.workOrder)) << c.in;
+    }
+    EXPECT_EQ(FileNameRegularize(QStringLiteral("Zä/ö")), QStringLiteral("Zä_ö"));
 }
 
 TEST(MpReportTemplate, DefaultsByKind)
