@@ -204,12 +204,17 @@ void StartPoll(State& s)
     s.CheckResultTimer->start(1000);
 }
 
-// Starts the worker of every present port not left out, in port order, then the result poll.
+// Starts the result poll, then the worker of every present port not left out, in port order.
 void StartWorkers(MpHost& w, State& s, const std::array<bool, MaxPorts>& leftOut)
 {
     const int state = ProgramInfo.Thread_State;
     const ProductionRun::Body body = WorkerOf(state);
     auto* combo = w.mpTab().states;
+    // The poll first: every worker then starts after it, so its elapsed seconds are counted from
+    // no later than its start, and a result never meets a tick of the same instant (with waits of
+    // whole seconds a run would otherwise end a second earlier or later by the time it took to
+    // start the workers).
+    StartPoll(s);
     for (int port = 0; port < MaxPorts; ++port) {
         if (!Present(port) || leftOut[port])
             continue;
@@ -230,7 +235,6 @@ void StartWorkers(MpHost& w, State& s, const std::array<bool, MaxPorts>& leftOut
     for (int port = 0; port < MaxPorts; ++port)
         if (Present(port) && !leftOut[port])
             s.Barcode[port].clear();
-    StartPoll(s);
 }
 
 void LeaveOut(State& s, int port, std::array<bool, MaxPorts>& leftOut)
@@ -429,6 +433,7 @@ void mp_btnkillfw_clicked(MpHost& w)
     if (!s->Run)
         s->Run = std::make_unique<ProductionRun>();
     s->Run->join(false);
+    StartPoll(*s);  // before the workers, as for a production run
     for (int port = 0; port < MaxPorts; ++port) {
         s->Collected[port] = true;
         if (!Present(port)) {
@@ -439,7 +444,6 @@ void mp_btnkillfw_clicked(MpHost& w)
         MarkRunning(*s, port);
         StartWorker(w, *s, port, STATE::ToRecovery, Thread_ToRecoveryModeProcess);
     }
-    StartPoll(*s);
 }
 
 // ---- the result poll ----
