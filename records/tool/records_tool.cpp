@@ -97,7 +97,10 @@ QStringList stationDatabases(const QString& stationFolder)
     Platform::setProgramFolder(stationFolder);
     QStringList found;
     QDateTime newest;
-    for (const QString& name : Platform::listFiles(stationFolder, QStringLiteral("*.ini"))) {
+    // Either edition's configurations: the lite edition's are ".inx" files.
+    const QStringList configurations = Platform::listFiles(stationFolder, QStringLiteral("*.ini")) +
+                                       Platform::listFiles(stationFolder, QStringLiteral("*.inx"));
+    for (const QString& name : configurations) {
         const QString file = stationFolder + QLatin1Char('/') + name;
         const QString setting = Ini_ReadString(QStringLiteral("ProductionConfig"), QStringLiteral("log_folder"),
                                                QStringLiteral("\x01"), file);
