@@ -30,6 +30,8 @@ configure() {
     "${launcher[@]}"
 }
 
+# The packaging test (label "packaging") packs and installs the plain build; sanitized binaries
+# add nothing to it.
 run_asan() {
   configure build-asan "-fsanitize=address,undefined -fno-sanitize-recover=all"
   cmake --build build-asan
@@ -37,7 +39,7 @@ run_asan() {
   # to the end of the process. Every memory error and every undefined behaviour is.
   ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=0:detect_stack_use_after_return=0 \
   UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-    ctest --test-dir build-asan --output-on-failure -j2 "${retry[@]}"
+    ctest --test-dir build-asan --output-on-failure -j2 "${retry[@]}" --label-exclude packaging
 }
 
 # Test folders (below tests/) whose executables run worker threads.

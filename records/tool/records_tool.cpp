@@ -13,6 +13,7 @@
 #include "records/records_settings.h"
 #include "records/tool/records_chart.h"
 #include "util/platform.h"
+#include "util/station_layout.h"
 #include "util/program_info.h"
 #include "util/tool.h"
 
@@ -195,8 +196,12 @@ int main(int argc, char** argv)
         if (!QFileInfo(settings.sqliteFile).isFile())
             return fail(QStringLiteral("%1: no such file").arg(settings.sqliteFile));
     } else if (!settings.postgres()) {
-        const QString station = p.isSet(QStringLiteral("station")) ? QFileInfo(p.value(QStringLiteral("station"))).absoluteFilePath()
-                                                                   : QCoreApplication::applicationDirPath();
+        // An installed station folder keeps its configurations in its data folder.
+        const StationLayout layout = StationLayout::of(p.isSet(QStringLiteral("station"))
+                                                           ? QFileInfo(p.value(QStringLiteral("station"))).absoluteFilePath()
+                                                           : QCoreApplication::applicationDirPath());
+        layout.apply();
+        const QString station = layout.programFolder;
         const QStringList found = stationDatabases(station);
         if (found.isEmpty())
             return fail(QStringLiteral("no records database in the log folders of %1 (give --db FILE)").arg(station));
