@@ -7,9 +7,11 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QTime>
 #include <QTimer>
 #include <array>
 
@@ -26,6 +28,7 @@
 #include "reports/autosave.h"
 #include "util/msgbox.h"
 #include "util/program_info.h"
+#include "util/station_notices.h"
 #include "util/tool.h"
 #include "util/utf16.h"
 
@@ -222,6 +225,20 @@ void LeaveOut(State& s, int port, std::array<bool, MaxPorts>& leftOut)
     s.UI_mp_option[port]->setText(QStringLiteral("Serial No is invalid"));
 }
 
+// The disks a start left out, by reason, for the start notice.
+using LeftOutReasons = QMap<QString, QList<int>>;
+
+void NoticeLeftOut(const LeftOutReasons& reasons)
+{
+    if (reasons.isEmpty())
+        return;
+    QStringList parts;
+    for (auto it = reasons.begin(); it != reasons.end(); ++it)
+        parts << QStringLiteral("%1: %2").arg(DiskNumbers(it.value()), it.key());
+    StationNotices::Raise(QLatin1String(StartNotice),
+                          QStringLiteral("Serial No is invalid, left out of the run: ") + parts.join(QStringLiteral("; ")));
+}
+
 // Every disk's identity, in port order, from the configuration's range; the range's next number
 // is recorded in the configuration file (flushed) before any disk that took a number runs. A
 // write-back that fails leaves those disks out: a number that was not recorded is never used.
@@ -232,6 +249,7 @@ void StartRun(MpHost& w, State& s)
     std::array<bool, MaxPorts> numbered{};
     QStringList numbers;
     QString next;
+    LeftOutReasons reasons;
     if (NeedsIdentity(state)) {
         PRODUCTIONCONFIG range;
         Struct_Copy(range, w.productConfig());
@@ -243,9 +261,11 @@ void StartRun(MpHost& w, State& s)
             if (!plan.ok) {
                 OutputLog(QStringLiteral("[TAB_Mp] [%1] Serial No is invalid: %2").arg(port).arg(plan.reason));
                 LeaveOut(s, port, leftOut);
+                reasons[plan.reason] << port;
             } else if (plan.advance
                        && !StationLedgerAllows(port, range, ConfigText(s.ProductionInfoToDisk[port].sn_begin))) {
                 LeaveOut(s, port, leftOut);
+                reasons[QStringLiteral("the serial ledger refused the number")] << port;
             } else if (plan.advance) {
                 numbered[port] = true;
                 numbers << ConfigText(s.ProductionInfoToDisk[port].sn_begin);
@@ -254,6 +274,7 @@ void StartRun(MpHost& w, State& s)
             }
         }
     }
+    NoticeLeftOut(reasons);
     if (next.isEmpty()) {
         StartWorkers(w, s, leftOut);
         return;
@@ -278,8 +299,12 @@ void StartRun(MpHost& w, State& s)
                 ProgramInfo.cfg_changed = false;
             } else {
                 for (int port = 0; port < MaxPorts; ++port)
-                    if (numbered[port])
+                    if (numbered[port]) {
                         LeaveOut(*receiver, port, leftOut);
+                        reasons[QStringLiteral("the next number cannot be written to ") + QFileInfo(file).fileName()]
+                            << port;
+                    }
+                NoticeLeftOut(reasons);
             }
             StartWorkers(*window, *receiver, leftOut);
         }, Qt::QueuedConnection);
@@ -287,6 +312,22 @@ void StartRun(MpHost& w, State& s)
 }
 
 }  // namespace
+
+QString DiskNumbers(const QList<int>& ports)
+{
+    QStringList numbers;
+    for (int port : ports)
+        numbers << QString::number(port + 1);
+    return QStringLiteral("disk ") + numbers.join(QStringLiteral(", "));
+}
+
+void NoticeStartRefused(const QString& why)
+{
+    if (ProgramInfo.AutoMode == 1)
+        StationNotices::Raise(QLatin1String(AutoNotice), QStringLiteral("Auto mode on; the last cycle ended without a run: ") + why);
+    else
+        StationNotices::Raise(QLatin1String(StartNotice), QStringLiteral("Start did nothing: ") + why);
+}
 
 // ---- state and start ----
 
@@ -334,14 +375,24 @@ void mp_btnstart_clicked(MpHost& w)
     if (!s || ProgramInfo.Thread_Running)
         return;
 
+    StationNotices::Clear(QLatin1String(StartNotice));
     if (CheckNeedBarcode(w)) {
-        for (int port = 0; port < MaxPorts; ++port) {
-            if (!Present(port) || !s->Barcode[port].isEmpty())
-                continue;
+        QList<int> missing;
+        for (int port = 0; port < MaxPorts; ++port)
+            if (Present(port) && s->Barcode[port].isEmpty())
+                missing << port;
+        if (!missing.isEmpty()) {
+            const int port = missing.first();
             if (ProgramInfo.AutoMode == 1) {
                 OutputLog(QStringLiteral("[TAB_Mp] Auto - [%1] no barcode, the cycle ends").arg(port));
+                QStringList keys;
+                for (int p : missing)
+                    keys << QStringLiteral("Port%1").arg(p);
+                NoticeStartRefused(QStringLiteral("no barcode for %1 (Auto.dat [Barcode] %2)")
+                                       .arg(DiskNumbers(missing), keys.join(QStringLiteral(", "))));
                 WriteAutoStatus(QStringLiteral("END"));
             } else {
+                NoticeStartRefused(QStringLiteral("no barcode for ") + DiskNumbers(missing));
                 const bool fieldShown = w.mpTab().barcode->isVisibleTo(w.hostWindow());
                 MsgBox::warning(w.hostWindow(), fieldShown ? QStringLiteral("Barcode is not input ready.")
                                                : QStringLiteral("Please Rescan to input Barcode."));
@@ -357,16 +408,17 @@ void mp_btnstart_clicked(MpHost& w)
     OutputLog(QStringLiteral("[TAB_Mp] ---------- Start Click Select = %1, Thread_State=%2 ----------")
                   .arg(selectedText, combo->itemText(GetIndexByMediaData(combo, state))));
 
-    bool refused = false;
+    QList<int> refused;
     for (int port = 0; port < MaxPorts; ++port) {
         if (!Present(port) || Accepts(state, Disk(port).fw_base))
             continue;
         s->UI_mp_option[port]->setTextFormat(Qt::PlainText);
         s->UI_mp_option[port]->setText(QStringLiteral("%1 not support [%2]").arg(GetFWBaseString(Disk(port)), selectedText));
         PortLog(port, s->UI_mp_option[port]->text());
-        refused = true;
+        refused << port;
     }
-    if (refused) {
+    if (!refused.isEmpty()) {
+        NoticeStartRefused(QStringLiteral("the firmware of %1 does not suit [%2]").arg(DiskNumbers(refused), selectedText));
         // The outside controller would otherwise wait for the end of a cycle that never began.
         if (ProgramInfo.AutoMode == 1) {
             OutputLog(QStringLiteral("[TAB_Mp] Auto - a disk's firmware does not suit the state, the cycle ends"));
@@ -376,6 +428,7 @@ void mp_btnstart_clicked(MpHost& w)
     }
 
     UiControl_StartProcess(w, true);
+    s->RunClock.start();
     if (!s->Run)
         s->Run = std::make_unique<ProductionRun>();
     s->Run->join(false);
@@ -401,6 +454,7 @@ void mp_btnkillfw_clicked(MpHost& w)
     if (field->isVisible())
         field->hide();
     UiControl_StartProcess(w, true);
+    s->RunClock.start();
     ProgramInfo.Thread_State = STATE::ToRecovery;
     if (!s->Run)
         s->Run = std::make_unique<ProductionRun>();
@@ -454,8 +508,44 @@ void mp_Timer_CheckResult(MpHost& w)
     s->CheckResultTimer->stop();
     UiControl_StartProcess(w, false);
     OutputLog(QStringLiteral("[TAB_Mp] All Process End, Job Complete."));
-    if (ProgramInfo.AutoMode == 1)
+    // The ports the run report lists: every one that took part.
+    RunTally tally;
+    tally.state = title;
+    tally.cycleSeconds = s->RunClock.isValid() ? s->RunClock.elapsed() / 1000 : 0;
+    for (int port = 0; port < MaxPorts; ++port) {
+        const int code = s->ThreadResult[port].load(std::memory_order_acquire);
+        if (code != MPSTATUS::NO_ITEM)
+            (code == MPSTATUS::SUCCESS ? tally.passed : tally.failed) += 1;
+    }
+    s->LastRun = tally;
+    UiControl_ShowRunSummary(w);
+    if (ProgramInfo.AutoMode == 1) {
+        StationNotices::Raise(QLatin1String(AutoNotice),
+                              tally.passed + tally.failed == 0
+                                  ? QStringLiteral("Auto mode on; the last cycle ran no disk")
+                                  : QStringLiteral("Auto mode on; the last cycle ran %1: %2 PASS, %3 NG")
+                                        .arg(title)
+                                        .arg(tally.passed)
+                                        .arg(tally.failed));
         WriteAutoStatus(QStringLiteral("END"));
+    }
+}
+
+void UiControl_ShowRunSummary(MpHost& w)
+{
+    State* s = GetState(w);
+    QLabel* summary = w.mpTab().summary;
+    if (!s || !summary)
+        return;
+    const QString since = QTime::fromString(ProgramInfo.InitTime, QStringLiteral("HHmmss")).toString(QStringLiteral("HH:mm:ss"));
+    const QString text = RunSummaryText(s->LastRun, StationShiftTally().states, since);
+    // One line, cut to the strip's width (the window may be at its least width); all of it when
+    // pointed at.
+    const QString shown = summary->width() > 0 ? summary->fontMetrics().elidedText(text, Qt::ElideRight, summary->width()) : text;
+    if (summary->text() != shown)
+        summary->setText(shown);
+    if (summary->toolTip() != text)
+        summary->setToolTip(text);
 }
 
 void JoinWorkers(MpHost& w)

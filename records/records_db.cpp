@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QThread>
 #include <QVariant>
 #include <atomic>
@@ -19,7 +20,8 @@ const char* const Schema[] = {
     " serial TEXT NOT NULL, eui64 TEXT NOT NULL, model TEXT NOT NULL, fw_version TEXT NOT NULL,"
     " fw_images TEXT NOT NULL, nand_type TEXT NOT NULL, result_code INTEGER NOT NULL,"
     " result_text TEXT NOT NULL, started_at TEXT NOT NULL, ended_at TEXT NOT NULL,"
-    " elapsed_s BIGINT NOT NULL, barcode TEXT NOT NULL, day TEXT NOT NULL)",
+    " elapsed_s BIGINT NOT NULL, barcode TEXT NOT NULL, day TEXT NOT NULL,"
+    " target_model TEXT NOT NULL DEFAULT '')",
     "CREATE INDEX IF NOT EXISTS run_records_serial ON run_records (serial)",
     // Covers the usual yield (by day, configuration and NAND type) without reading the records.
     "CREATE INDEX IF NOT EXISTS run_records_yield ON run_records (day, config_file, nand_type, result_code)",
@@ -30,9 +32,20 @@ const char* const Schema[] = {
     " serial TEXT PRIMARY KEY, range_key TEXT NOT NULL, station TEXT NOT NULL, issued_at TEXT NOT NULL)",
 };
 
+// Columns added after the first schema, with their definitions: a database made before them gains
+// them when a station or the tool opens it (old rows read as empty), and an older station still
+// inserts, since it names its columns and the new ones have defaults.
+struct AddedColumn {
+    const char* name;
+    const char* definition;
+};
+const AddedColumn AddedColumns[] = {
+    {"target_model", "TEXT NOT NULL DEFAULT ''"},
+};
+
 const char* const RecordColumns =
     "record_id, station, config_file, work_order, state, port, port_id, serial, eui64, model, fw_version,"
-    " fw_images, nand_type, result_code, result_text, started_at, ended_at, elapsed_s, barcode";
+    " fw_images, nand_type, result_code, result_text, started_at, ended_at, elapsed_s, barcode, target_model";
 
 // Dimension name, column, heading. Only these names ever reach an SQL text.
 struct Dimension {
@@ -48,6 +61,7 @@ const Dimension Dimensions[] = {
     {"state", "state", "State"},
     {"station", "station", "Station"},
     {"model", "model", "Model"},
+    {"target", "target_model", "Target Model"},
 };
 
 const Dimension* findDimension(const QString& name)
@@ -97,6 +111,7 @@ RunRecord recordFromQuery(const QSqlQuery& q)
     r.endedAt = RecordTimeFromText(q.value(16).toString());
     r.elapsedSeconds = q.value(17).toLongLong();
     r.barcode = q.value(18).toString();
+    r.targetModel = q.value(19).toString();
     return r;
 }
 
@@ -179,6 +194,20 @@ bool RecordsDb::exec(const QString& sql, QString* error)
     return false;
 }
 
+bool RecordsDb::addMissingColumns(QString* error)
+{
+    // Looked at first, so that a reader without the right to alter the table (the records tool
+    // under another database user) still opens a database that is up to date.
+    const QSqlRecord columns = database().record(QStringLiteral("run_records"));
+    for (const AddedColumn& c : AddedColumns)
+        if (!columns.contains(QLatin1String(c.name))
+            && !exec(QStringLiteral("ALTER TABLE run_records ADD COLUMN %1 %2")
+                         .arg(QLatin1String(c.name), QLatin1String(c.definition)),
+                     error))
+            return false;
+    return true;
+}
+
 bool RecordsDb::rollback()
 {
     return exec(QStringLiteral("ROLLBACK"), nullptr);
@@ -240,6 +269,7 @@ bool RecordsDb::open(QString* error)
     }
     for (const char* statement : Schema)
         ok = ok && exec(QLatin1String(statement), error);
+    ok = ok && addMissingColumns(error);
     ok = ok && exec(QStringLiteral("COMMIT"), error);
     if (!ok) {
         rollback();
@@ -250,7 +280,7 @@ bool RecordsDb::open(QString* error)
     prepared = std::make_unique<Prepared>(db);
     prepared->ready =
         prepared->insertRecord.prepare(QStringLiteral("INSERT INTO run_records (%1, day) VALUES "
-                                                      "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
+                                                      "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
                                                       "ON CONFLICT (record_id) DO NOTHING")
                                            .arg(QLatin1String(RecordColumns)))
         && prepared->lockRange.prepare(QStringLiteral(
@@ -283,7 +313,8 @@ bool RecordsDb::insert(const QVector<RunRecord>& records, QString* error)
                                    text(r.state), r.port, r.portId, text(r.serial), text(r.eui64), text(r.model),
                                    text(r.fwVersion), text(r.fwImages.join(QLatin1Char(';'))), text(r.nandType),
                                    r.resultCode, text(r.resultText), text(RecordTimeText(r.startedAt)),
-                                   text(RecordTimeText(r.endedAt)), r.elapsedSeconds, text(r.barcode), text(r.day())};
+                                   text(RecordTimeText(r.endedAt)), r.elapsedSeconds, text(r.barcode),
+                                   text(r.targetModel), text(r.day())};
         for (int i = 0; i < int(std::size(values)); ++i)
             q.bindValue(i, values[i]);
         if (!q.exec()) {

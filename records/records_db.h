@@ -75,6 +75,8 @@ private:
     struct Prepared;
     bool exec(const QString& sql, QString* error);
     bool rollback();
+    // Brings a database made by an older station up to the current columns.
+    bool addMissingColumns(QString* error);
 
     RecordsSettings settings;
     Use use;
