@@ -194,6 +194,7 @@ void StartWorkers(MpHost& w, State& s, const std::array<bool, MaxPorts>& leftOut
     const int state = ProgramInfo.Thread_State;
     const ProductionRun::Body body = WorkerOf(state);
     auto* combo = w.mpTab().states;
+    bool outOfSetting = false;
     for (int port = 0; port < MaxPorts; ++port) {
         if (!Present(port) || leftOut[port])
             continue;
@@ -203,6 +204,7 @@ void StartWorkers(MpHost& w, State& s, const std::array<bool, MaxPorts>& leftOut
                           .arg(combo->currentData().toInt())
                           .arg(state));
             s.ThreadResult[port].store(MPSTATUS::NO_ITEM);
+            outOfSetting = true;
             continue;
         }
         if (state == STATE::DoRDT || state == STATE::OpenCard || state == STATE::PreTest)
@@ -214,6 +216,10 @@ void StartWorkers(MpHost& w, State& s, const std::array<bool, MaxPorts>& leftOut
     for (int port = 0; port < MaxPorts; ++port)
         if (Present(port) && !leftOut[port])
             s.Barcode[port].clear();
+    if (outOfSetting)
+        StationNotices::Raise(QLatin1String(StartNotice),
+                              QStringLiteral("Start ran no disk: no production run for [%1] with these disks (State Out Of Setting)")
+                                  .arg(combo->currentText()));
     StartPoll(s);
 }
 
@@ -520,13 +526,15 @@ void mp_Timer_CheckResult(MpHost& w)
     s->LastRun = tally;
     UiControl_ShowRunSummary(w);
     if (ProgramInfo.AutoMode == 1) {
-        StationNotices::Raise(QLatin1String(AutoNotice),
-                              tally.passed + tally.failed == 0
-                                  ? QStringLiteral("Auto mode on; the last cycle ran no disk")
-                                  : QStringLiteral("Auto mode on; the last cycle ran %1: %2 PASS, %3 NG")
-                                        .arg(title)
-                                        .arg(tally.passed)
-                                        .arg(tally.failed));
+        QString outcome = QStringLiteral("Auto mode on; the last cycle ran %1: %2 PASS, %3 NG").arg(title).arg(tally.passed).arg(tally.failed);
+        if (tally.passed + tally.failed == 0) {
+            outcome = QStringLiteral("Auto mode on; the last cycle ran no disk");
+            // Why is on the start notice (disks left out, no run for the state).
+            for (const StationNotices::Notice& n : StationNotices::Snapshot())
+                if (n.key == QLatin1String(StartNotice))
+                    outcome += QStringLiteral(": ") + n.text;
+        }
+        StationNotices::Raise(QLatin1String(AutoNotice), outcome);
         WriteAutoStatus(QStringLiteral("END"));
     }
 }
