@@ -16,16 +16,16 @@
 
 namespace TAB_Mp {
 
-namespace {
-
-bool WriteStatus(const char* status)
+bool AutoMode_WriteStatus(const QString& status)
 {
     const QString file = AutoFile::AutoModeIni();
-    if (AutoFile::WriteStatus(file, QLatin1String(status)))
+    if (AutoFile::WriteStatus(file, status))
         return true;
-    OutputLog(QStringLiteral("[TAB_Mp] Auto Mode : %1 cannot be written to %2").arg(QLatin1String(status), file));
+    OutputLog(QStringLiteral("[TAB_Mp] Auto Mode : %1 cannot be written to %2").arg(status, file));
     return false;
 }
+
+namespace {
 
 // Clears the busy mark of a tick however it ends.
 struct TickGuard {
@@ -70,7 +70,7 @@ void mp_Timer_AutoMode(MpHost& w)
     TickGuard guard(s->AutoTickBusy);
 
     // A cycle is taken up only once RUNNING is in the file: a START that stays would run again.
-    if (!WriteStatus(AutoFile::Running)) {
+    if (!AutoMode_WriteStatus(QLatin1String(AutoFile::Running))) {
         StationNotices::Raise(QLatin1String(AutoNotice),
                               QStringLiteral("Auto mode on; a START is not taken up: %1 cannot be written").arg(file));
         return;
@@ -94,7 +94,7 @@ void mp_Timer_AutoMode(MpHost& w)
         OutputLog(QStringLiteral("[TAB_Mp] Auto - scan can't start"));
         NoticeStartRefused(QStringLiteral("the scan found nothing that can start (%1)")
                                .arg(s->StartBlock.isEmpty() ? QStringLiteral("see the disks' notes") : s->StartBlock));
-        WriteStatus(AutoFile::End);
+        AutoMode_WriteStatus(QLatin1String(AutoFile::End));
         return;
     }
     if (ProgramInfo.AutoMode_BarcodeState != -1 || !CheckNeedBarcode(w)) {

@@ -18,6 +18,7 @@
 #include "config/config_layout.h"
 #include "device/middle_struct.h"
 #include "production/auto_file.h"
+#include "production/barcode_check.h"
 #include "production/mp_host.h"
 #include "production/production_run.h"
 #include "production/service_workers.h"
@@ -53,9 +54,23 @@ bool Present(int port)
     return Disk(port).PhysicalDrvName[0] != 0;
 }
 
-void WriteAutoStatus(const QString& status)
+// Why a present port's barcode does not let the run start, or empty: none, one the disk cannot
+// take, or one whose serial number an earlier port holds.
+QString BarcodeNotReady(MpHost& w, const State& s, int port)
 {
-    AutoFile::WriteStatus(AutoFile::AutoModeIni(), status);
+    const QString& barcode = s.Barcode[port];
+    if (barcode.isEmpty())
+        return QStringLiteral("no barcode");
+    const QString refusal = BarcodeRefusal(w.productConfig(), barcode);
+    if (!refusal.isEmpty())
+        return QStringLiteral("barcode %1 refused (%2)").arg(barcode, refusal);
+    std::array<QString, MaxPorts> earlier = BarcodesOfOtherPorts(s, port);
+    for (int later = port + 1; later < MaxPorts; ++later)
+        earlier[size_t(later)].clear();
+    const int owner = BarcodeOwner(ConfigText(w.productConfig().barcode_mask), barcode, earlier);
+    if (owner >= 0)
+        return QStringLiteral("barcode %1 is also the barcode of [%2]").arg(barcode).arg(owner);
+    return QString();
 }
 
 // Whether a state accepts a disk of this firmware base.
@@ -383,22 +398,31 @@ void mp_btnstart_clicked(MpHost& w)
 
     StationNotices::Clear(QLatin1String(StartNotice));
     if (CheckNeedBarcode(w)) {
-        QList<int> missing;
-        for (int port = 0; port < MaxPorts; ++port)
-            if (Present(port) && s->Barcode[port].isEmpty())
-                missing << port;
-        if (!missing.isEmpty()) {
-            const int port = missing.first();
+        QStringList notReady;
+        int first = -1;
+        QString firstWhy;
+        for (int port = 0; port < MaxPorts; ++port) {
+            if (!Present(port))
+                continue;
+            // A barcode the disk cannot take counts as none; so does a second one for a serial
+            // number an earlier port already holds (the controller's keys are not checked on entry).
+            const QString why = BarcodeNotReady(w, *s, port);
+            if (why.isEmpty())
+                continue;
+            if (first < 0) {
+                first = port;
+                firstWhy = why;
+            }
+            notReady << (ProgramInfo.AutoMode == 1
+                             ? QStringLiteral("%1 (Auto.dat [Barcode] Port%2): %3").arg(DiskNumbers({port})).arg(port).arg(why)
+                             : QStringLiteral("%1: %2").arg(DiskNumbers({port}), why));
+        }
+        if (first >= 0) {
+            NoticeStartRefused(notReady.join(QStringLiteral("; ")));
             if (ProgramInfo.AutoMode == 1) {
-                OutputLog(QStringLiteral("[TAB_Mp] Auto - [%1] no barcode, the cycle ends").arg(port));
-                QStringList keys;
-                for (int p : missing)
-                    keys << QStringLiteral("Port%1").arg(p);
-                NoticeStartRefused(QStringLiteral("no barcode for %1 (Auto.dat [Barcode] %2)")
-                                       .arg(DiskNumbers(missing), keys.join(QStringLiteral(", "))));
-                WriteAutoStatus(QStringLiteral("END"));
+                OutputLog(QStringLiteral("[TAB_Mp] Auto - [%1] %2, the cycle ends").arg(first).arg(firstWhy));
+                AutoMode_WriteStatus(QLatin1String(AutoFile::End));
             } else {
-                NoticeStartRefused(QStringLiteral("no barcode for ") + DiskNumbers(missing));
                 const bool fieldShown = w.mpTab().barcode->isVisibleTo(w.hostWindow());
                 MsgBox::warning(w.hostWindow(), fieldShown ? QStringLiteral("Barcode is not input ready.")
                                                : QStringLiteral("Please Rescan to input Barcode."));
@@ -428,7 +452,7 @@ void mp_btnstart_clicked(MpHost& w)
         // The outside controller would otherwise wait for the end of a cycle that never began.
         if (ProgramInfo.AutoMode == 1) {
             OutputLog(QStringLiteral("[TAB_Mp] Auto - a disk's firmware does not suit the state, the cycle ends"));
-            WriteAutoStatus(QStringLiteral("END"));
+            AutoMode_WriteStatus(QLatin1String(AutoFile::End));
         }
         return;
     }
@@ -535,7 +559,7 @@ void mp_Timer_CheckResult(MpHost& w)
                     outcome += QStringLiteral(": ") + n.text;
         }
         StationNotices::Raise(QLatin1String(AutoNotice), outcome);
-        WriteAutoStatus(QStringLiteral("END"));
+        AutoMode_WriteStatus(QLatin1String(AutoFile::End));
     }
 }
 

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <array>
 #include <atomic>
 #include <memory>
 #include <optional>
@@ -82,5 +83,11 @@ constexpr const char* AutoNotice = "auto";
 void NoticeStartRefused(const QString& why);
 // "disk 2, 5": the ports as the disk buttons number them.
 QString DiskNumbers(const QList<int>& ports);
+
+// The barcode of a port that failed the QC pass: it is never asked for one.
+constexpr const char* QcFailedBarcode = "Err";
+
+// The barcodes the present ports other than `port` hold (empty for none and for a QC failure).
+std::array<QString, MaxPorts> BarcodesOfOtherPorts(const State& s, int port);
 
 }  // namespace TAB_Mp

@@ -1,9 +1,11 @@
 #include "records/records_settings.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QSysInfo>
 
+#include "util/platform.h"
 #include "util/tool.h"
 
 QString RecordsSettings::describe() const
@@ -41,6 +43,55 @@ RecordsSettings RecordsSettingsFromRegistry(const QString& logFolder)
     s.pgPasswordFile = Reg_ReadItem(RegKey, RecordsReg::PgPasswordFile, QString()).trimmed();
     s.localLedger = Reg_ReadItem(RegKey, RecordsReg::LocalLedger, 0) == 1;
     return s;
+}
+
+QStringList StationRecordsFiles(const QString& stationFolder)
+{
+    Platform::setProgramFolder(stationFolder);
+    QStringList found;
+    QDateTime newest;
+    for (const QString& name : Platform::listFiles(stationFolder, QStringLiteral("*.ini"))) {
+        const QString file = stationFolder + QLatin1Char('/') + name;
+        const QString setting = Ini_ReadString(QStringLiteral("ProductionConfig"), QStringLiteral("log_folder"),
+                                               QStringLiteral("\x01"), file);
+        if (setting == QLatin1String("\x01"))
+            continue;  // not a production configuration
+        const QString db = InitLogPath(setting) + QLatin1Char('/') + QLatin1String(RecordsDbFileName);
+        const QFileInfo info(db);
+        if (!info.isFile() || found.contains(info.absoluteFilePath()))
+            continue;
+        if (found.isEmpty() || info.lastModified() > newest) {
+            found.prepend(info.absoluteFilePath());
+            newest = info.lastModified();
+        } else {
+            found.append(info.absoluteFilePath());
+        }
+    }
+    return found;
+}
+
+bool ReaderRecordsSettings(const QString& dbFile, const QString& stationFolder, RecordsSettings* settings,
+                           QString* error)
+{
+    *settings = RecordsSettingsFromRegistry(QString());
+    if (!dbFile.isEmpty()) {
+        settings->pgHost.clear();
+        settings->sqliteFile = dbFile;
+        if (!QFileInfo(dbFile).isFile()) {
+            *error = QStringLiteral("%1: no such file").arg(dbFile);
+            return false;
+        }
+        return true;
+    }
+    if (settings->postgres())
+        return true;
+    const QStringList found = StationRecordsFiles(stationFolder);
+    if (found.isEmpty()) {
+        *error = QStringLiteral("no records database in the log folders of %1 (give --db FILE)").arg(stationFolder);
+        return false;
+    }
+    settings->sqliteFile = found.first();
+    return true;
 }
 
 QString ReadPasswordFile(const QString& path, QString* error)

@@ -94,8 +94,8 @@ TEST_F(Notices, AStartThatDidNothingSaysWhy)
     w->on_mp_btnstart_clicked();
     EXPECT_FALSE(ProgramInfo.Thread_Running.load());
     ASSERT_EQ(station.boxes().size(), 1);
-    EXPECT_EQ(notice("start"), QStringLiteral("Start did nothing: no barcode for disk 2"));
-    EXPECT_TRUE(stripShows(QStringLiteral("Start did nothing: no barcode for disk 2"))) << qPrintable(stripText());
+    EXPECT_EQ(notice("start"), QStringLiteral("Start did nothing: disk 2: no barcode"));
+    EXPECT_TRUE(stripShows(QStringLiteral("Start did nothing: disk 2: no barcode"))) << qPrintable(stripText());
 
     // The missing barcode scanned: the cause is gone.
     ASSERT_EQ(w->BarcodeIndex, 1);
