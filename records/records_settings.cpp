@@ -6,6 +6,7 @@
 #include <QSysInfo>
 
 #include "util/platform.h"
+#include "util/station_layout.h"
 #include "util/tool.h"
 
 QString RecordsSettings::describe() const
@@ -50,7 +51,10 @@ QStringList StationRecordsFiles(const QString& stationFolder)
     Platform::setProgramFolder(stationFolder);
     QStringList found;
     QDateTime newest;
-    for (const QString& name : Platform::listFiles(stationFolder, QStringLiteral("*.ini"))) {
+    // Either edition's configurations: the lite edition's are ".inx" files.
+    const QStringList configurations = Platform::listFiles(stationFolder, QStringLiteral("*.ini")) +
+                                       Platform::listFiles(stationFolder, QStringLiteral("*.inx"));
+    for (const QString& name : configurations) {
         const QString file = stationFolder + QLatin1Char('/') + name;
         const QString setting = Ini_ReadString(QStringLiteral("ProductionConfig"), QStringLiteral("log_folder"),
                                                QStringLiteral("\x01"), file);
@@ -85,9 +89,12 @@ bool ReaderRecordsSettings(const QString& dbFile, const QString& stationFolder, 
     }
     if (settings->postgres())
         return true;
-    const QStringList found = StationRecordsFiles(stationFolder);
+    // An installed station folder keeps its configurations in its data folder.
+    const StationLayout layout = StationLayout::of(stationFolder);
+    layout.apply();
+    const QStringList found = StationRecordsFiles(layout.programFolder);
     if (found.isEmpty()) {
-        *error = QStringLiteral("no records database in the log folders of %1 (give --db FILE)").arg(stationFolder);
+        *error = QStringLiteral("no records database in the log folders of %1 (give --db FILE)").arg(layout.programFolder);
         return false;
     }
     settings->sqliteFile = found.first();

@@ -256,6 +256,7 @@ QByteArray RunRecordToJson(const RunRecord& r)
     line.text("started_at", RecordTimeText(r.startedAt));
     line.text("state", r.state);
     line.text("station", r.station);
+    line.text("target_model", r.targetModel);
     line.text("work_order", r.workOrder);
     return line.finish();
 }
@@ -278,6 +279,8 @@ bool RunRecordFromJson(const QByteArray& line, RunRecord* r)
     r->eui64 = qstr(object, "eui64");
     r->model = qstr(object, "model");
     r->fwVersion = qstr(object, "fw_version");
+    // Lines journalled before the field existed read as an unknown target.
+    r->targetModel = qstr(object, "target_model");
     r->fwImages.clear();
     const auto images = object.find("fw_images");
     if (images != object.end() && images->is_array())
