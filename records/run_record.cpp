@@ -2,9 +2,11 @@
 
 #include <QTimeZone>
 #include <QUuid>
+#include <charconv>
 #include <chrono>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <nlohmann/json.hpp>
 
 using nlohmann::json;
@@ -124,6 +126,50 @@ QString IsoTextWithOffset(const QDateTime& time, int offset)
     return QString::fromLatin1(text, n);
 }
 
+// Reads back what IsoTextWithOffset writes, as Qt's reading of Qt::ISODateWithMs would give it;
+// false for any other text (Qt reads those).
+bool ParseIsoText(const QString& text, QDateTime* time)
+{
+    const int size = text.size();
+    if (size != 24 && size != 29)
+        return false;
+    const QChar* c = text.constData();
+    const auto number = [c](int at, int count, int* value) {
+        int v = 0;
+        for (int i = at; i < at + count; ++i) {
+            if (c[i] < QLatin1Char('0') || c[i] > QLatin1Char('9'))
+                return false;
+            v = v * 10 + (c[i].unicode() - '0');
+        }
+        *value = v;
+        return true;
+    };
+    int year, month, day, hour, minute, second, ms;
+    if (c[4] != QLatin1Char('-') || c[7] != QLatin1Char('-') || c[10] != QLatin1Char('T') || c[13] != QLatin1Char(':')
+        || c[16] != QLatin1Char(':') || c[19] != QLatin1Char('.') || !number(0, 4, &year) || !number(5, 2, &month)
+        || !number(8, 2, &day) || !number(11, 2, &hour) || !number(14, 2, &minute) || !number(17, 2, &second)
+        || !number(20, 3, &ms))
+        return false;
+    const QDate date(year, month, day);
+    const QTime clock(hour, minute, second, ms);
+    if (!date.isValid() || !clock.isValid())
+        return false;
+    if (size == 24) {
+        if (c[23] != QLatin1Char('Z'))
+            return false;
+        *time = QDateTime(date, clock, Qt::UTC);
+        return true;
+    }
+    int offsetHours, offsetMinutes;
+    const bool plus = c[23] == QLatin1Char('+');
+    if ((!plus && c[23] != QLatin1Char('-')) || c[26] != QLatin1Char(':') || !number(24, 2, &offsetHours)
+        || !number(27, 2, &offsetMinutes) || offsetMinutes > 59)
+        return false;
+    const int offset = (offsetHours * 3600 + offsetMinutes * 60) * (plus ? 1 : -1);
+    *time = QDateTime(date, clock, Qt::OffsetFromUTC, offset);
+    return true;
+}
+
 // One record as one line of JSON, written straight into bytes: an export writes a line per record,
 // and building a JSON object first costs several times the writing. Texts are escaped as JSON
 // writers do ('"', '\\', the short escapes, other control characters as \u00xx; UTF-8 as it is).
@@ -139,7 +185,9 @@ public:
     void number(const char* name, qint64 value)
     {
         key(name);
-        out += QByteArray::number(value);
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+        out.append(digits, size_t(end - digits));
     }
     void texts(const char* name, const QStringList& values)
     {
@@ -155,7 +203,7 @@ public:
     QByteArray finish()
     {
         out += '}';
-        return out;
+        return QByteArray(out.data(), int(out.size()));
     }
 
 private:
@@ -164,7 +212,7 @@ private:
         // Keys must come in byte order.
         Q_ASSERT(!last || std::strcmp(last, name) < 0);
         last = name;
-        out += out.isEmpty() ? '{' : ',';
+        out += out.empty() ? '{' : ',';
         out += '"';
         out += name;
         out += "\":";
@@ -180,7 +228,7 @@ private:
             const unsigned char c = static_cast<unsigned char>(data[i]);
             if (c >= 0x20 && c != '"' && c != '\\')
                 continue;
-            out.append(data + plain, i - plain);
+            out.append(data + plain, size_t(i - plain));
             plain = i + 1;
             switch (c) {
             case '"': out += "\\\""; break;
@@ -196,11 +244,11 @@ private:
             }
             }
         }
-        out.append(data + plain, bytes.size() - plain);
+        out.append(data + plain, size_t(bytes.size() - plain));
         out += '"';
     }
 
-    QByteArray out;
+    std::string out;
     const char* last = nullptr;
 };
 
@@ -230,7 +278,10 @@ QString RecordTimeText(const QDateTime& time)
 
 QDateTime RecordTimeFromText(const QString& text)
 {
-    return text.isEmpty() ? QDateTime() : QDateTime::fromString(text, Qt::ISODateWithMs);
+    if (text.isEmpty())
+        return QDateTime();
+    QDateTime time;
+    return ParseIsoText(text, &time) ? time : QDateTime::fromString(text, Qt::ISODateWithMs);
 }
 
 QByteArray RunRecordToJson(const RunRecord& r)

@@ -134,8 +134,16 @@ TEST(RecordTimeText, EqualsAConversionOfEachTimeOnItsOwn)
                 times.push_back(next.atUtc.addMSecs(-1));
                 t = next.atUtc;
             }
+            const auto same = [](const QDateTime& a, const QDateTime& b) {
+                return a.isValid() == b.isValid() && a == b && a.timeSpec() == b.timeSpec()
+                       && a.offsetFromUtc() == b.offsetFromUtc() && a.date() == b.date() && a.time() == b.time();
+            };
             for (const QDateTime& t : times) {
                 EXPECT_EQ(RecordTimeText(t).toStdString(), exact(t).toStdString()) << zone;
+                // Read back as Qt reads it.
+                const QString text = RecordTimeText(t);
+                EXPECT_TRUE(same(RecordTimeFromText(text), QDateTime::fromString(text, Qt::ISODateWithMs)))
+                    << zone << " " << text.toStdString();
                 // Times given with an offset, as read back from the database.
                 const QDateTime given = t.toOffsetFromUtc(3600 + 1800);
                 EXPECT_EQ(RecordTimeText(given).toStdString(), exact(given).toStdString()) << zone;
@@ -146,6 +154,25 @@ TEST(RecordTimeText, EqualsAConversionOfEachTimeOnItsOwn)
         qputenv("TZ", before);
     else
         qunsetenv("TZ");
+}
+
+// Time texts of any other shape are read by Qt, as they always were.
+TEST(RecordTimeText, OtherTextsAreReadAsBefore)
+{
+    for (const char* text : {"2026-03-29T01:59:59.999+00:00", "2026-03-29T24:00:00.000Z", "2026-02-30T10:00:00.000Z",
+                             "2026-03-29T10:00:00.000+14:00", "2026-03-29T10:00:00.000-09:30", "2026-03-29T10:00:00Z",
+                             "2026-03-29T10:00:00.000+0100", "2026-03-29 10:00:00.000Z", "x026-03-29T10:00:00.000Z",
+                             "2026-03-29T10:00:00.000+01:60", "2026-03-29T10:00:00.000*01:00", "not a time at all......"}) {
+        const QString t = QString::fromLatin1(text);
+        const QDateTime ours = RecordTimeFromText(t);
+        const QDateTime qt = QDateTime::fromString(t, Qt::ISODateWithMs);
+        EXPECT_EQ(ours.isValid(), qt.isValid()) << text;
+        if (ours.isValid() && qt.isValid()) {
+            EXPECT_EQ(ours, qt) << text;
+            EXPECT_EQ(ours.timeSpec(), qt.timeSpec()) << text;
+            EXPECT_EQ(ours.offsetFromUtc(), qt.offsetFromUtc()) << text;
+        }
+    }
 }
 
 TEST(RunJournal, ATornLastLineIsCutAndDeliveryEmptiesTheFile)
