@@ -2,8 +2,9 @@
 # The test suite under sanitizers, each in a build folder of its own:
 #   asan  - everything built and run under AddressSanitizer + UndefinedBehaviorSanitizer; the first
 #           report ends the test that made it (and so fails the run).
-#   tsan  - the threaded parts (device layer and simulated library, the production workers and runs)
-#           under ThreadSanitizer, with scripts/tsan.supp for Qt's insides.
+#   tsan  - the threaded parts (device layer and simulated library, the production workers and runs,
+#           the report writers and their thread) under ThreadSanitizer, with scripts/tsan.supp for
+#           Qt's insides.
 # Usage: scripts/sanitize.sh [asan|tsan]...   (both when none is named)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -45,7 +46,7 @@ run_asan() {
 }
 
 # Test folders (below tests/) whose executables run worker threads.
-tsan_dirs=(device production)
+tsan_dirs=(device production reports)
 
 run_tsan() {
   configure build-tsan "-fsanitize=thread"
@@ -54,6 +55,7 @@ run_tsan() {
     case $d in
       device) targets+=(device_tests) ;;
       production) targets+=(test_production) ;;
+      reports) targets+=(test_reports) ;;
     esac
   done
   cmake --build build-tsan --target "${targets[@]}"
