@@ -259,6 +259,29 @@ RunFigures TimedRun(MainWindow& w, int disks)
     return figures;
 }
 
+// The same frame timer on the idle window for a few seconds: how late frames come on this machine
+// with nothing of the station to do (other processes, the hypervisor). No goal.
+std::vector<double> IdleFrames(double seconds)
+{
+    std::vector<double> lateMs;
+    QEventLoop loop;
+    QTimer frame;
+    frame.setTimerType(Qt::PreciseTimer);
+    frame.setInterval(int(FrameMs));
+    QElapsedTimer clock, sinceFrame;
+    QObject::connect(&frame, &QTimer::timeout, [&] {
+        lateMs.push_back(sinceFrame.nsecsElapsed() / 1e6 - FrameMs);
+        sinceFrame.start();
+        if (clock.elapsed() >= seconds * 1000)
+            loop.quit();
+    });
+    clock.start();
+    sinceFrame.start();
+    frame.start();
+    loop.exec();
+    return lateMs;
+}
+
 // The least time a run can take: the serial number write-back before any worker starts (the
 // configuration file and its folder flushed), the device's timings and the station's waits.
 struct Floor {
@@ -346,6 +369,11 @@ int main(int argc, char** argv)
     std::printf("load average before: %s\n", LoadAverage().constData());
 
     MainWindow* w = station.makeWindow();
+    const std::vector<double> idle = IdleFrames(5);
+    const size_t idleLate = size_t(std::count_if(idle.begin(), idle.end(), [](double ms) { return ms > FrameMs; }));
+    std::printf("idle window for 5 s, this machine's own noise: %zu frames, %zu later than 16 ms, the worst %.0f ms"
+                " late (no goal)\n",
+                idle.size(), idleLate, idle.empty() ? 0.0 : *std::max_element(idle.begin(), idle.end()));
     std::vector<double> allFrames;
     for (const double scale : {0.0, DeviceScale}) {
         RunFigures runs[2];
