@@ -18,6 +18,7 @@
 #include "device/dlg_errlist_ctl.h"
 #include "device/middle_io.h"
 #include "production/tab_mp.h"
+#include "records/station_records.h"
 #include "util/msgbox.h"
 #include "util/platform.h"
 #include "util/program_info.h"
@@ -219,6 +220,8 @@ void MainWindow::configurationLoaded()
 {
     SetConfigLoadGeneration(TAB_Config::LoadCount());
     TAB_Mp::UiControl_UpdateDiskInfo(*this);
+    // Records an earlier run left in a journal go out now, not with the next run's first record.
+    StationRecordsResume();
 }
 
 QString MainWindow::configurationFile()

@@ -22,6 +22,8 @@ void mp_btnkillfw_clicked(MpHost& w);
 int GetRealState(MpHost& w);
 // Switches the window into or out of the running condition; leaving writes the run's report.
 void UiControl_StartProcess(MpHost& w, bool running);
+// The running condition's flag and controls alone (a start refused before any disk ran).
+void SetRunningControls(MpHost& w, bool running);
 // The window closes: waits for the workers of a run (bounded by their own steps), takes their
 // results and ends the run, so that no report is lost.
 void JoinWorkers(MpHost& w);

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <atomic>
 #include <memory>
 #include <thread>
@@ -41,6 +42,8 @@ public:
     PRODUCTIONCONFIG ProductionInfoToDisk[MaxPorts];
     QString Barcode[MaxPorts];
     QString QCResult[MaxPorts];
+    // What went wrong beside a port's result in the current run (its report, its run record).
+    QStringList Warnings[MaxPorts];
 
     bool MpParameterInit = false;
     QTimer* CheckResultTimer = nullptr;

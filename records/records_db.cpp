@@ -1,14 +1,17 @@
 #include "records/records_db.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QThread>
 #include <QVariant>
 #include <atomic>
+#include <libpq-fe.h>
 #include <mutex>
+
+#include "util/platform.h"
 
 namespace {
 
@@ -72,6 +75,27 @@ QString errorText(const QSqlError& e)
 QString now()
 {
     return RecordTimeText(QDateTime::currentDateTime());
+}
+
+// How long a statement may wait for a lock, and run, on the server.
+constexpr int LockTimeoutMs = 3000;
+constexpr int StatementTimeoutMs = 5000;
+// How long the client waits for any answer of the server before it gives the connection up: a
+// stopped server enforces no time-out of its own, and its kernel keeps the connection alive.
+constexpr int AnswerDeadlineMs = 6000;
+
+PGconn* pgConnection(const QSqlDatabase& db)
+{
+    const QVariant handle = db.isValid() && db.driver() ? db.driver()->handle() : QVariant();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "PGconn*") != 0)
+        return nullptr;
+    return *static_cast<PGconn* const*>(handle.data());
+}
+
+int pgSocket(const QSqlDatabase& db)
+{
+    PGconn* conn = pgConnection(db);
+    return conn ? PQsocket(conn) : -1;
 }
 
 RunRecord recordFromQuery(const QSqlQuery& q)
@@ -154,6 +178,12 @@ QSqlDatabase RecordsDb::database() const
     return QSqlDatabase::database(connectionName, false);
 }
 
+bool RecordsDb::connectionLost() const
+{
+    PGconn* conn = pgConnection(database());
+    return !unanswered && conn && PQstatus(conn) == CONNECTION_BAD;
+}
+
 bool RecordsDb::isOpen() const
 {
     // A connection serves only the thread that opened it.
@@ -187,6 +217,7 @@ bool RecordsDb::rollback()
 bool RecordsDb::open(QString* error)
 {
     close();
+    unanswered = false;
     if (settings.postgres()) {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connectionName);
         db.setHostName(settings.pgHost);
@@ -203,15 +234,29 @@ bool RecordsDb::open(QString* error)
             }
             db.setPassword(password);
         }
-        // A server that vanishes mid-statement is noticed within seconds, not after TCP's minutes.
+        // A server that vanishes mid-statement is noticed within seconds, not after TCP's minutes;
+        // a row lock another connection holds, or a statement the server does not finish, ends
+        // the statement with an error within seconds (the ledger then refuses the number).
         db.setConnectOptions(QStringLiteral("connect_timeout=%1;keepalives_idle=5;keepalives_interval=2;"
-                                            "keepalives_count=2;application_name=zentrova;options='-c client_min_messages=warning'")
-                                 .arg(settings.connectTimeoutSeconds));
+                                            "keepalives_count=2;application_name=zentrova;options='-c client_min_messages=warning "
+                                            "-c lock_timeout=%2 -c statement_timeout=%3'")
+                                 .arg(settings.connectTimeoutSeconds)
+                                 .arg(LockTimeoutMs)
+                                 .arg(StatementTimeoutMs));
     } else {
-        QDir().mkpath(QFileInfo(settings.sqliteFile).absolutePath());
+        // The file lives in the log folder, which other users may share: SQLite follows links, so
+        // none may stand in the place of the database or its companions.
+        QString why;
+        if (!Platform::makeFoldersBelow(QFileInfo(settings.sqliteFile).absolutePath(), QString(), &why)) {
+            *error = why;
+            return false;
+        }
+        for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+            Platform::dropLink(settings.sqliteFile + QLatin1String(suffix));
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
         db.setDatabaseName(settings.sqliteFile);
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=30000"));
+        // The ledger's reservation must answer within seconds; a record may wait its turn longer.
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(use == Use::Ledger ? LockTimeoutMs : 30000));
     }
     QSqlDatabase db = database();
     if (!db.isValid()) {
@@ -225,6 +270,7 @@ bool RecordsDb::open(QString* error)
         close();
         return false;
     }
+    const Platform::SocketDeadline deadline(pgSocket(db), AnswerDeadlineMs);
     bool ok = true;
     if (!settings.postgres()) {
         // WAL lets the records tool read while the station writes.
@@ -275,6 +321,7 @@ bool RecordsDb::insert(const QVector<RunRecord>& records, QString* error)
         *error = QStringLiteral("not connected");
         return false;
     }
+    const Platform::SocketDeadline deadline(pgSocket(database()), AnswerDeadlineMs);
     if (!exec(settings.postgres() ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE"), error))
         return false;
     QSqlQuery& q = prepared->insertRecord;
@@ -311,13 +358,20 @@ SerialReservation RecordsDb::reserve(const QString& rangeKey, const QString& ser
     std::unique_lock<std::mutex> queue(sqliteReservations, std::defer_lock);
     if (!settings.postgres())
         queue.lock();
+    const Platform::SocketDeadline deadline(pgSocket(database()), AnswerDeadlineMs);
     // The range row is taken first by every reservation, so they queue on one lock and never deadlock.
-    if (!exec(settings.postgres() ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE"), &result.error))
+    if (!exec(settings.postgres() ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE"), &result.error)) {
+        unanswered = deadline.expired();
         return result;
+    }
     const QString stamp = now();
     auto fail = [&](const QSqlQuery& q) {
         result.outcome = SerialReservation::Failed;
         result.error = errorText(q.lastError());
+        if (deadline.expired()) {
+            unanswered = true;
+            result.error = QStringLiteral("the server did not answer within %1 s").arg(AnswerDeadlineMs / 1000);
+        }
         rollback();
         return result;
     };
@@ -354,6 +408,7 @@ SerialReservation RecordsDb::reserve(const QString& rangeKey, const QString& ser
     if (!advance.exec())
         return fail(advance);
     if (!exec(QStringLiteral("COMMIT"), &result.error)) {
+        unanswered = deadline.expired();
         rollback();
         return result;
     }

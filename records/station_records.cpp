@@ -5,6 +5,7 @@
 #include "records/run_records.h"
 #include "records/serial_ledger.h"
 #include "util/program_info.h"
+#include "util/station_notices.h"
 #include "util/tool.h"
 #include "util/utf16.h"
 
@@ -46,9 +47,14 @@ RunRecord RunRecordOf(const DISKINFO& disk, const PRODUCTIONCONFIG& identity, co
     return r;
 }
 
-bool StationRecordResult(const DISKINFO& disk, const PRODUCTIONCONFIG& identity, const RunFacts& facts)
+RunRecords::Kept StationRecordResult(const DISKINFO& disk, const PRODUCTIONCONFIG& identity, const RunFacts& facts)
 {
-    return RunRecords::instance().append(RunRecordOf(disk, identity, facts));
+    return RunRecords::instance().appendRecord(RunRecordOf(disk, identity, facts));
+}
+
+void StationRecordsResume()
+{
+    RunRecords::instance().resumePending();
 }
 
 QString SerialRangeKey(const PRODUCTIONCONFIG& config)
@@ -56,14 +62,28 @@ QString SerialRangeKey(const PRODUCTIONCONFIG& config)
     return Ascii(config.sn_mask) + QStringLiteral(" to ") + Ascii(config.sn_end);
 }
 
-bool StationLedgerAllows(int port, const PRODUCTIONCONFIG& config, const QString& serial)
+LedgerAnswer StationLedgerReserve(int port, const PRODUCTIONCONFIG& config, const QString& serial)
 {
     SerialLedger& ledger = SerialLedger::station();
     if (!ledger.active())
-        return true;
+        return LedgerAnswer::Given;
     const SerialReservation answer = ledger.reserve(SerialRangeKey(config), serial);
-    if (answer.ok())
-        return true;
+    const QString notice = QStringLiteral("ledger.unavailable");
+    if (answer.ok()) {
+        StationNotices::Clear(notice);
+        return LedgerAnswer::Given;
+    }
+    if (answer.outcome == SerialReservation::Refused) {
+        PortLog(port, SerialLedger::refusalLogText(serial, answer) + QStringLiteral("; skipped"));
+        return LedgerAnswer::Taken;
+    }
     PortLog(port, SerialLedger::refusalLogText(serial, answer));
-    return false;
+    StationNotices::Raise(notice, QStringLiteral("Serial ledger (%1) did not answer: %2. No serial number was handed out.")
+                                      .arg(ledger.settings().describe(), answer.error));
+    return LedgerAnswer::Unavailable;
+}
+
+void StationLedgerDone()
+{
+    SerialLedger::station().closeThisThread();
 }

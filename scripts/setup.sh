@@ -5,7 +5,7 @@ set -euo pipefail
 pkgs=(build-essential cmake ninja-build pkg-config
       qtbase5-dev qtbase5-dev-tools libqt5svg5-dev
       libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
-      libqt5sql5-sqlite libqt5sql5-psql libqt5charts5-dev postgresql
+      libqt5sql5-sqlite libqt5sql5-psql libqt5charts5-dev postgresql libpq-dev
       clang libclang-rt-14-dev
       fonts-dejavu-core)
 missing=()

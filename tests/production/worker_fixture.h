@@ -118,7 +118,10 @@ protected:
         context.processMax = &max;
         context.channel = &channel;
         context.closing = &closing;
-        context.report = [reported](const PortRunContext&, int code, const QString&) { *reported = code; };
+        context.report = [reported](const PortRunContext&, int code, const QString&) {
+            *reported = code;
+            return true;
+        };
         std::thread worker([&context, body] { body(context); });
         worker.join();
         lastMax_ = max.load();
