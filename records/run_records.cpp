@@ -105,7 +105,7 @@ void RunRecords::resumePending()
     std::lock_guard<std::mutex> config(configMutex);
     {
         std::lock_guard<std::mutex> lock(mutex);
-        if (explicitSettings || running)
+        if (explicitSettings || (running && followedLogFolder == ProgramInfo.Log_Folder))
             return;
     }
     const RecordsSettings s = RecordsSettingsFromRegistry(ProgramInfo.Log_Folder);

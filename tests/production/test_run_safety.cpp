@@ -23,6 +23,8 @@
 #include "production/tab_mp.h"
 #include "production/tab_mp_state.h"
 #include "records/records_db.h"
+#include "records/run_journal.h"
+#include "records/run_record.h"
 #include "records/run_records.h"
 #include "records/serial_ledger.h"
 #include "records/station_records.h"
@@ -174,6 +176,34 @@ TEST_F(RunSafety, AReportOrRecordThatFailsShowsOnItsPortAndAsANotice)
     EXPECT_EQ(q.value(0).toInt(), 2);
     keys = NoticeKeys();
     EXPECT_FALSE(keys.contains(QStringLiteral("record.waiting"))) << qPrintable(keys.join(','));
+}
+
+// Records an earlier session left in the journal go out when the station starts, without a run.
+TEST_F(RunSafety, RecordsLeftInTheJournalGoOutWhenTheStationStarts)
+{
+    {
+        RunJournal left(station.path("Logs/Zentrova_Records.journal"));
+        QString error;
+        ASSERT_TRUE(left.open(&error)) << qPrintable(error);
+        for (int i = 0; i < 8; ++i) {
+            RunRecord r;
+            r.recordId = NewRecordId();
+            r.station = QStringLiteral("St1");
+            r.serial = QStringLiteral("LEFT%1").arg(i);
+            r.endedAt = QDateTime::currentDateTime();
+            ASSERT_TRUE(left.append(RunRecordToJson(r), &error));
+        }
+    }
+    open();
+    ASSERT_TRUE(RunRecords::instance().waitDelivered(20000)) << qPrintable(RunRecords::instance().lastError());
+    RecordsSettings s;
+    s.sqliteFile = station.path("Logs/Zentrova_Records.db");
+    RecordsDb db(s);
+    QString error;
+    ASSERT_TRUE(db.open(&error)) << qPrintable(error);
+    QSqlQuery q(db.database());
+    ASSERT_TRUE(q.exec(QStringLiteral("SELECT COUNT(*) FROM run_records WHERE serial LIKE 'LEFT%'")) && q.next());
+    EXPECT_EQ(q.value(0).toInt(), 8);
 }
 
 // ---- a serial ledger that does not answer ----
