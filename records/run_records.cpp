@@ -213,6 +213,7 @@ RunRecords::Kept RunRecords::appendRecord(const RunRecord& record)
     QString why;
     if (j && j->append(line, &why)) {
         wake.notify_all();
+        StationNotices::Clear(QStringLiteral("record.lost"));
         return Kept::Journal;
     }
     if (why.isEmpty())

@@ -146,6 +146,12 @@ TEST(SerialCrash, KillAtRandomInstantsNeverRepeatsANumber)
 
 enum class LedgerBackend { SQLite, PostgreSQL };
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool SanitizedBuild = true;
+#else
+constexpr bool SanitizedBuild = false;
+#endif
+
 // The shared PostgreSQL server ends with the test run, while Qt and its processes still work.
 class PgServerEnd : public ::testing::Environment {
 public:
@@ -223,7 +229,9 @@ TEST_P(SerialCrashLedger, KilledAtRandomInstantsNeitherRepeatsNorLocksAStationOu
     QSet<QString> handedOut;
     int repeats = 0, starts = 0;
     QStringList shortStarts;
-    constexpr int Rounds = 100;
+    // Under a sanitizer every child takes seconds to come up; there the rounds look for memory
+    // and thread faults of the same paths, and the plain build carries the statistics.
+    constexpr int Rounds = SanitizedBuild ? 20 : 100;
     for (int round = 0; round < Rounds; ++round) {
         QProcessEnvironment env = ChildEnvironment(dir, file);
         env.insert(QString::fromLatin1(LedgerVar), ledger);
