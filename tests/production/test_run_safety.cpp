@@ -59,6 +59,22 @@ protected:
         return Ini_ReadString("ProductionConfig", "sn_begin", QString(), station.path("Demo_Corvin.ini"));
     }
 
+    // Run records in the station's SQLite file whose serial number is like pattern; -1 when the
+    // file cannot be read.
+    int storedRecords(const QString& pattern) const
+    {
+        RecordsSettings s;
+        s.sqliteFile = station.path("Logs/Zentrova_Records.db");
+        RecordsDb db(s);
+        QString error;
+        if (!db.open(&error))
+            return -1;
+        QSqlQuery q(db.database());
+        q.prepare(QStringLiteral("SELECT COUNT(*) FROM run_records WHERE serial LIKE ?"));
+        q.addBindValue(pattern);
+        return q.exec() && q.next() ? q.value(0).toInt() : -1;
+    }
+
     // Presses Start and waits for the end of the run (or of its refusal).
     void startAndWait(int timeoutMs = 60000)
     {
@@ -166,14 +182,7 @@ TEST_F(RunSafety, AReportOrRecordThatFailsShowsOnItsPortAndAsANotice)
     // Once the log folder can take the journal, the records that waited reach the database.
     ASSERT_TRUE(QDir(station.path("Logs/Zentrova_Records.journal")).removeRecursively());
     ASSERT_TRUE(RunRecords::instance().waitDelivered(20000)) << qPrintable(RunRecords::instance().lastError());
-    RecordsSettings s;
-    s.sqliteFile = station.path("Logs/Zentrova_Records.db");
-    RecordsDb db(s);
-    QString error;
-    ASSERT_TRUE(db.open(&error)) << qPrintable(error);
-    QSqlQuery q(db.database());
-    ASSERT_TRUE(q.exec(QStringLiteral("SELECT COUNT(*) FROM run_records")) && q.next());
-    EXPECT_EQ(q.value(0).toInt(), 2);
+    EXPECT_EQ(storedRecords(QStringLiteral("%")), 2);
     keys = NoticeKeys();
     EXPECT_FALSE(keys.contains(QStringLiteral("record.waiting"))) << qPrintable(keys.join(','));
 }
@@ -196,14 +205,7 @@ TEST_F(RunSafety, RecordsLeftInTheJournalGoOutWhenTheStationStarts)
     }
     open();
     ASSERT_TRUE(RunRecords::instance().waitDelivered(20000)) << qPrintable(RunRecords::instance().lastError());
-    RecordsSettings s;
-    s.sqliteFile = station.path("Logs/Zentrova_Records.db");
-    RecordsDb db(s);
-    QString error;
-    ASSERT_TRUE(db.open(&error)) << qPrintable(error);
-    QSqlQuery q(db.database());
-    ASSERT_TRUE(q.exec(QStringLiteral("SELECT COUNT(*) FROM run_records WHERE serial LIKE 'LEFT%'")) && q.next());
-    EXPECT_EQ(q.value(0).toInt(), 8);
+    EXPECT_EQ(storedRecords(QStringLiteral("LEFT%")), 8);
 }
 
 // ---- a serial ledger that does not answer ----
