@@ -1,6 +1,7 @@
 // MainWindow: start-up sequence and the slots that hand over to the tab controllers.
 #include "app/dlg_main_ctl.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -14,6 +15,7 @@
 #include "app/dlg_main_ui.h"
 #include "app/dlg_passwd_ctl.h"
 #include "app/dlg_wait_ctl.h"
+#include "app/notice_strip.h"
 #include "config/tab_config.h"
 #include "device/dlg_errlist_ctl.h"
 #include "device/middle_io.h"
@@ -22,6 +24,7 @@
 #include "util/msgbox.h"
 #include "util/platform.h"
 #include "util/program_info.h"
+#include "util/station_notices.h"
 #include "util/tool.h"
 #include "views/dlg_flashmap_ctl.h"
 #include "views/result_data.h"
@@ -32,6 +35,19 @@ std::function<bool()>& AdminCheck()
 {
     static std::function<bool()> check;
     return check;
+}
+
+// The board calls this on the thread that raised the notice. It only posts to the application
+// object, which outlives every window, and there every station window repaints its strip: no
+// thread ever holds a pointer to a window that may be gone.
+void NoticesChanged()
+{
+    if (QCoreApplication* app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(app, [] {
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (auto* window = qobject_cast<MainWindow*>(top))
+                    window->ShowNotices();
+        }, Qt::QueuedConnection);
 }
 }  // namespace
 
@@ -62,6 +78,7 @@ void MainWindow::Startup()
     // Widget tree, theme and icon; the slots are bound by object name.
     MainUi::Build(this);
     LoadUI_QSS(this);
+    MainUi::FitTextWidths(this);
     LoadUI_ICON(this);
     for (int port = 0; port < MaxPorts; ++port) {
         auto* b = findChild<QPushButton*>(QStringLiteral("listdisk%1").arg(port));
@@ -74,6 +91,7 @@ void MainWindow::Startup()
     mpTab_.find(this);
     diskInfoTab_.find(this);
     resultTab_.find(this);
+    StationNotices::SetChangedCallback(NoticesChanged);
 
     // An ordinary top-level window.
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
@@ -153,12 +171,19 @@ void MainWindow::Startup()
         configs->setCurrentIndex(GetIndexByMediaData(configs, ProgramInfo.AutoCfg));
         ProgramInfo.AutoCfg.clear();
     }
+    TAB_Mp::UiControl_ShowRunSummary(*this);
+    ShowNotices();
 }
 
 void MainWindow::RestoreSelections()
 {
     auto* configs = widget<QComboBox>("mp_comboconfig");
-    const int config = Reg_ReadItem(QLatin1String(RegKey), QStringLiteral("iConfig"), 0);
+    // By file name first: a file added to or taken from the folder moves the positions, and the
+    // line would run another product. The position is for a store written before names were kept.
+    const QString name = Reg_ReadItem(QLatin1String(RegKey), QStringLiteral("ConfigFile"), QString());
+    int config = name.isEmpty() ? -1 : configs->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (config < 0)
+        config = Reg_ReadItem(QLatin1String(RegKey), QStringLiteral("iConfig"), 0);
     if (config >= 0 && config < configs->count())
         configs->setCurrentIndex(config);
     auto* states = widget<QComboBox>("mp_combostate");
@@ -238,6 +263,14 @@ void MainWindow::selectConfiguration(int index)
 void MainWindow::UpdateLayout()
 {
     MainUi::Relayout(this, width(), height(), BarcodeIndex);
+    // The strip's lines are cut to the width, and how many notice lines fit depends on the height.
+    TAB_Mp::UiControl_ShowRunSummary(*this);
+    ShowNotices();
+}
+
+void MainWindow::ShowNotices()
+{
+    NoticeStrip::Show(this);
 }
 
 // ---- slots that only hand over ----

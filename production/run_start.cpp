@@ -101,12 +101,14 @@ StartIdentities AssignStartIdentities(const StartRequest& request, const LedgerA
             continue;
         PRODUCTIONCONFIG& identity = out.identity[size_t(port)];
         StartIdentities::Verdict& verdict = out.verdict[size_t(port)];
+        QString& why = out.why[size_t(port)];
         for (;;) {
             const IdentityPlan plan = PlanProductionInfo(identity, range, request.disks[size_t(port)],
                                                          request.barcodes[size_t(port)], rng);
             if (!plan.ok) {
                 OutputLog(QStringLiteral("[TAB_Mp] [%1] Serial No is invalid: %2").arg(port).arg(plan.reason));
                 verdict = StartIdentities::Invalid;
+                why = plan.reason;
                 break;
             }
             if (!plan.advance) {
@@ -115,6 +117,7 @@ StartIdentities AssignStartIdentities(const StartRequest& request, const LedgerA
             }
             if (ledgerDown) {
                 verdict = StartIdentities::LedgerDown;
+                why = QStringLiteral("the serial ledger did not answer");
                 break;
             }
             const QString serial = ConfigText(identity.sn_begin);
@@ -122,6 +125,7 @@ StartIdentities AssignStartIdentities(const StartRequest& request, const LedgerA
             if (answer == LedgerAnswer::Unavailable) {
                 ledgerDown = true;
                 verdict = StartIdentities::LedgerDown;
+                why = QStringLiteral("the serial ledger did not answer");
                 break;
             }
             // Used or skipped, the number is behind the range from now on.
@@ -137,6 +141,7 @@ StartIdentities AssignStartIdentities(const StartRequest& request, const LedgerA
                                   .arg(skipped));
                 ledgerDown = true;
                 verdict = StartIdentities::LedgerDown;
+                why = QStringLiteral("the serial ledger holds %1 numbers of the range in a row").arg(skipped);
                 break;
             }
         }

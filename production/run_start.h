@@ -52,6 +52,7 @@ struct StartIdentities {
     };
     std::array<PRODUCTIONCONFIG, MaxPorts> identity{};
     std::array<Verdict, MaxPorts> verdict{};
+    std::array<QString, MaxPorts> why;  // Invalid and LedgerDown: why, for the start's notice
     QString next;  // the range's begin recorded after this start; empty when the range did not move
 };
 

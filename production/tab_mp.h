@@ -20,6 +20,9 @@ void mp_btnstart_clicked(MpHost& w);
 void mp_btnkillfw_clicked(MpHost& w);
 // The selector's state, with "AutoSelect" resolved by the first present disk.
 int GetRealState(MpHost& w);
+// Paints the run summary: the last run and the shift's totals from the run records (these grow
+// as the workers record, so the window repaints it every second).
+void UiControl_ShowRunSummary(MpHost& w);
 // Switches the window into or out of the running condition; leaving writes the run's report.
 void UiControl_StartProcess(MpHost& w, bool running);
 // The running condition's flag and controls alone (a start refused before any disk ran).
@@ -32,6 +35,8 @@ void mp_Timer_CheckResult(MpHost& w);
 void mp_Timer_AutoMode(MpHost& w);
 // Auto mode's set-up at the end of Init: Auto.dat, the barcode keys and the auto-mode tick.
 void AutoMode_Init(MpHost& w);
+// Writes the Status of Auto.dat; a write that fails is logged, and false.
+bool AutoMode_WriteStatus(const QString& status);
 
 // Barcodes: whether the state and the force-barcode box ask for them, and the awaited port
 // (-1 for none), which places the barcode field over that port's row.

@@ -305,8 +305,10 @@ bool UiControl_UpdateDiskInfo(MpHost& w)
 
     const int state = SelectedState(w);
     if (state == STATE::QCCheck) {
+        s->StartBlock = QStringLiteral("the QC Check state starts no run");
         UiControl_UpdateQCInfo(w);
     } else if (state == STATE::BinLevel) {
+        s->StartBlock = QStringLiteral("the Bin Level state starts no run");
         SetEnabled(w.mpTab().start, false);
         for (int port = 0; port < MaxPorts; ++port) {
             if (!Present(port))
@@ -322,6 +324,11 @@ bool UiControl_UpdateDiskInfo(MpHost& w)
         }
     } else {
         const int kinds = int(kindRecovery) + int(kindRdt) + int(kindFtk);
+        s->StartBlock = kinds > 1       ? QStringLiteral("disks of different kinds (Recovery/RDT/FTK) are attached")
+                        : rdtRunning    ? QStringLiteral("an RDT is still running")
+                        : errorDisk     ? QStringLiteral("a disk's RDT or card opening failed")
+                        : counted == 0  ? QStringLiteral("no disk found")
+                                        : QString();
         if (kinds > 1) {
             SetEnabled(w.mpTab().start, false);
             for (int port = 0; port < MaxPorts; ++port) {
@@ -451,8 +458,12 @@ void UiControl_UpdateQCInfo(MpHost& w)
     const bool needBarcode = CheckNeedBarcode(w);
     int firstPass = -1;
     for (int port = 0; port < MaxPorts; ++port) {
-        if (!Present(port))
+        // A slot without a disk has no row in this pass's run table, whatever an earlier run or
+        // pass left in it.
+        if (!Present(port)) {
+            s->ThreadResult[port].store(MPSTATUS::NO_ITEM);
             continue;
+        }
         const int code = CheckQCError(w, port, QString());
         s->ThreadResult[port].store(code);
         const QString title = GetFWBaseString(Disk(port));
@@ -464,7 +475,7 @@ void UiControl_UpdateQCInfo(MpHost& w)
                 AutoSave_MP_Report(MpReportInputOf(w, port));
             }
         } else {
-            s->Barcode[port] = QStringLiteral("Err");
+            s->Barcode[port] = QLatin1String(QcFailedBarcode);
             UiControl_DisplayResult(w, port, title, code);
             AutoSave_MP_Report(MpReportInputOf(w, port));
         }

@@ -7,15 +7,18 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QTime>
 #include <QTimer>
 #include <array>
 
 #include "config/config_layout.h"
 #include "device/middle_struct.h"
 #include "production/auto_file.h"
+#include "production/barcode_check.h"
 #include "production/mp_host.h"
 #include "production/production_run.h"
 #include "production/run_start.h"
@@ -52,9 +55,23 @@ bool Present(int port)
     return Disk(port).PhysicalDrvName[0] != 0;
 }
 
-void WriteAutoStatus(const QString& status)
+// Why a present port's barcode does not let the run start, or empty: none, one the disk cannot
+// take, or one whose serial number an earlier port holds.
+QString BarcodeNotReady(MpHost& w, const State& s, int port)
 {
-    AutoFile::WriteStatus(AutoFile::AutoModeIni(), status);
+    const QString& barcode = s.Barcode[port];
+    if (barcode.isEmpty())
+        return QStringLiteral("no barcode");
+    const QString refusal = BarcodeRefusal(w.productConfig(), barcode);
+    if (!refusal.isEmpty())
+        return QStringLiteral("barcode %1 refused (%2)").arg(barcode, refusal);
+    std::array<QString, MaxPorts> earlier = BarcodesOfOtherPorts(s, port);
+    for (int later = port + 1; later < MaxPorts; ++later)
+        earlier[size_t(later)].clear();
+    const int owner = BarcodeOwner(ConfigText(w.productConfig().barcode_mask), barcode, earlier);
+    if (owner >= 0)
+        return QStringLiteral("barcode %1 is also the barcode of [%2]").arg(barcode).arg(owner);
+    return QString();
 }
 
 // Whether a state accepts a disk of this firmware base.
@@ -211,6 +228,7 @@ void StartWorkers(MpHost& w, State& s, const std::array<bool, MaxPorts>& leftOut
     const int state = ProgramInfo.Thread_State;
     const ProductionRun::Body body = WorkerOf(state);
     auto* combo = w.mpTab().states;
+    bool outOfSetting = false;
     for (int port = 0; port < MaxPorts; ++port) {
         if (!Present(port) || leftOut[port])
             continue;
@@ -220,6 +238,7 @@ void StartWorkers(MpHost& w, State& s, const std::array<bool, MaxPorts>& leftOut
                           .arg(combo->currentData().toInt())
                           .arg(state));
             s.ThreadResult[port].store(MPSTATUS::NO_ITEM);
+            outOfSetting = true;
             continue;
         }
         if (state == STATE::DoRDT || state == STATE::OpenCard || state == STATE::PreTest)
@@ -231,6 +250,10 @@ void StartWorkers(MpHost& w, State& s, const std::array<bool, MaxPorts>& leftOut
     for (int port = 0; port < MaxPorts; ++port)
         if (Present(port) && !leftOut[port])
             s.Barcode[port].clear();
+    if (outOfSetting)
+        StationNotices::Raise(QLatin1String(StartNotice),
+                              QStringLiteral("Start ran no disk: no production run for [%1] with these disks (State Out Of Setting)")
+                                  .arg(combo->currentText()));
     StartPoll(s);
 }
 
@@ -241,6 +264,20 @@ void LeaveOut(State& s, int port, std::array<bool, MaxPorts>& leftOut, const QSt
     s.UI_mp_option[port]->setTextFormat(Qt::PlainText);
     s.UI_mp_option[port]->setText(why.isEmpty() ? QStringLiteral("Serial No is invalid")
                                                 : QStringLiteral("Serial No is invalid\n") + why);
+}
+
+// The disks a start left out, by reason, for the start notice.
+using LeftOutReasons = QMap<QString, QList<int>>;
+
+void NoticeLeftOut(const LeftOutReasons& reasons)
+{
+    if (reasons.isEmpty())
+        return;
+    QStringList parts;
+    for (auto it = reasons.begin(); it != reasons.end(); ++it)
+        parts << QStringLiteral("%1: %2").arg(DiskNumbers(it.value()), it.key());
+    StationNotices::Raise(QLatin1String(StartNotice),
+                          QStringLiteral("Serial No is invalid, left out of the run: ") + parts.join(QStringLiteral("; ")));
 }
 
 // What the start's job thread hands back to the window thread.
@@ -262,9 +299,10 @@ void RefuseStart(MpHost& w, State& s, const QString& refusal, const StartButtons
     SetRunningControls(w, false);
     w.mpTab().start->setEnabled(buttons.start);
     w.mpTab().killFw->setEnabled(buttons.killFw);
+    NoticeStartRefused(refusal);
     if (ProgramInfo.AutoMode == 1) {
         OutputLog(QStringLiteral("[TAB_Mp] Auto - a folder of the run cannot be written, the cycle ends"));
-        WriteAutoStatus(QStringLiteral("END"));
+        AutoMode_WriteStatus(QLatin1String(AutoFile::End));
         return;
     }
     MsgBox::warning(w.hostWindow(), refusal + QStringLiteral("\nNothing was started."));
@@ -283,17 +321,30 @@ void FinishStart(MpHost& w, State& s, const StartOutcome& outcome, const StartBu
     StationNotices::ClearPrefix(QStringLiteral("report.port"));
     StationNotices::ClearPrefix(QStringLiteral("report.run"));
     std::array<bool, MaxPorts> leftOut{};
+    LeftOutReasons reasons;
     if (outcome.identities) {
         for (int port = 0; port < MaxPorts; ++port) {
+            const QString& why = outcome.ids.why[size_t(port)];
             switch (outcome.ids.verdict[size_t(port)]) {
             case StartIdentities::None: break;
             case StartIdentities::Given: Struct_Copy(s.ProductionInfoToDisk[port], outcome.ids.identity[size_t(port)]); break;
             case StartIdentities::Invalid:
-            case StartIdentities::NotRecorded: LeaveOut(s, port, leftOut); break;
-            case StartIdentities::LedgerDown: LeaveOut(s, port, leftOut, QStringLiteral("Serial ledger unavailable")); break;
+                LeaveOut(s, port, leftOut);
+                reasons[why] << port;
+                break;
+            case StartIdentities::NotRecorded:
+                LeaveOut(s, port, leftOut);
+                reasons[QStringLiteral("the next number cannot be written to ") + QFileInfo(w.configurationFile()).fileName()]
+                    << port;
+                break;
+            case StartIdentities::LedgerDown:
+                LeaveOut(s, port, leftOut, QStringLiteral("Serial ledger unavailable"));
+                reasons[why] << port;
+                break;
             }
         }
     }
+    NoticeLeftOut(reasons);
     if (!outcome.ids.next.isEmpty()) {
         SetConfigText(w.productConfig().sn_begin, outcome.ids.next);
         if (auto* edit = qobject_cast<QLineEdit*>(ProgramInfo.sn_begin_editbox))
@@ -344,11 +395,31 @@ void StartRun(MpHost& w, State& s, const StartButtons& buttons)
 
 }  // namespace
 
+QString DiskNumbers(const QList<int>& ports)
+{
+    QStringList numbers;
+    for (int port : ports)
+        numbers << QString::number(port + 1);
+    return QStringLiteral("disk ") + numbers.join(QStringLiteral(", "));
+}
+
+void NoticeStartRefused(const QString& why)
+{
+    if (ProgramInfo.AutoMode == 1)
+        StationNotices::Raise(QLatin1String(AutoNotice), QStringLiteral("Auto mode on; the last cycle ended without a run: ") + why);
+    else
+        StationNotices::Raise(QLatin1String(StartNotice), QStringLiteral("Start did nothing: ") + why);
+}
+
 // ---- state and start ----
 
 int GetRealState(MpHost& w)
 {
     auto* combo = w.mpTab().states;
+    // A configuration may allow none of the edition's states (the lite edition lists four): an
+    // empty selector names no state, and nothing is resolved for it.
+    if (combo && combo->currentIndex() < 0)
+        return STATE::Auto;
     const int selected = combo ? combo->currentData().toInt() : STATE::Auto;
     if (selected != STATE::Auto)
         return selected;
@@ -395,13 +466,32 @@ void mp_btnstart_clicked(MpHost& w)
     if (!s || ProgramInfo.Thread_Running)
         return;
 
+    StationNotices::Clear(QLatin1String(StartNotice));
     if (CheckNeedBarcode(w)) {
+        QStringList notReady;
+        int first = -1;
+        QString firstWhy;
         for (int port = 0; port < MaxPorts; ++port) {
-            if (!Present(port) || !s->Barcode[port].isEmpty())
+            if (!Present(port))
                 continue;
+            // A barcode the disk cannot take counts as none; so does a second one for a serial
+            // number an earlier port already holds (the controller's keys are not checked on entry).
+            const QString why = BarcodeNotReady(w, *s, port);
+            if (why.isEmpty())
+                continue;
+            if (first < 0) {
+                first = port;
+                firstWhy = why;
+            }
+            notReady << (ProgramInfo.AutoMode == 1
+                             ? QStringLiteral("%1 (Auto.dat [Barcode] Port%2): %3").arg(DiskNumbers({port})).arg(port).arg(why)
+                             : QStringLiteral("%1: %2").arg(DiskNumbers({port}), why));
+        }
+        if (first >= 0) {
+            NoticeStartRefused(notReady.join(QStringLiteral("; ")));
             if (ProgramInfo.AutoMode == 1) {
-                OutputLog(QStringLiteral("[TAB_Mp] Auto - [%1] no barcode, the cycle ends").arg(port));
-                WriteAutoStatus(QStringLiteral("END"));
+                OutputLog(QStringLiteral("[TAB_Mp] Auto - [%1] %2, the cycle ends").arg(first).arg(firstWhy));
+                AutoMode_WriteStatus(QLatin1String(AutoFile::End));
             } else {
                 const bool fieldShown = w.mpTab().barcode->isVisibleTo(w.hostWindow());
                 MsgBox::warning(w.hostWindow(), fieldShown ? QStringLiteral("Barcode is not input ready.")
@@ -418,26 +508,28 @@ void mp_btnstart_clicked(MpHost& w)
     OutputLog(QStringLiteral("[TAB_Mp] ---------- Start Click Select = %1, Thread_State=%2 ----------")
                   .arg(selectedText, combo->itemText(GetIndexByMediaData(combo, state))));
 
-    bool refused = false;
+    QList<int> refused;
     for (int port = 0; port < MaxPorts; ++port) {
         if (!Present(port) || Accepts(state, Disk(port).fw_base))
             continue;
         s->UI_mp_option[port]->setTextFormat(Qt::PlainText);
         s->UI_mp_option[port]->setText(QStringLiteral("%1 not support [%2]").arg(GetFWBaseString(Disk(port)), selectedText));
         PortLog(port, s->UI_mp_option[port]->text());
-        refused = true;
+        refused << port;
     }
-    if (refused) {
+    if (!refused.isEmpty()) {
+        NoticeStartRefused(QStringLiteral("the firmware of %1 does not suit [%2]").arg(DiskNumbers(refused), selectedText));
         // The outside controller would otherwise wait for the end of a cycle that never began.
         if (ProgramInfo.AutoMode == 1) {
             OutputLog(QStringLiteral("[TAB_Mp] Auto - a disk's firmware does not suit the state, the cycle ends"));
-            WriteAutoStatus(QStringLiteral("END"));
+            AutoMode_WriteStatus(QLatin1String(AutoFile::End));
         }
         return;
     }
 
     const StartButtons buttons{w.mpTab().start->isEnabled(), w.mpTab().killFw->isEnabled()};
     UiControl_StartProcess(w, true);
+    s->RunClock.start();
     if (!s->Run)
         s->Run = std::make_unique<ProductionRun>();
     s->Run->join(false);
@@ -463,6 +555,7 @@ void mp_btnkillfw_clicked(MpHost& w)
     if (field->isVisible())
         field->hide();
     UiControl_StartProcess(w, true);
+    s->RunClock.start();
     ProgramInfo.Thread_State = STATE::ToRecovery;
     if (!s->Run)
         s->Run = std::make_unique<ProductionRun>();
@@ -516,8 +609,46 @@ void mp_Timer_CheckResult(MpHost& w)
     s->CheckResultTimer->stop();
     UiControl_StartProcess(w, false);
     OutputLog(QStringLiteral("[TAB_Mp] All Process End, Job Complete."));
-    if (ProgramInfo.AutoMode == 1)
-        WriteAutoStatus(QStringLiteral("END"));
+    // The ports the run report lists: every one that took part.
+    RunTally tally;
+    tally.state = title;
+    tally.cycleSeconds = s->RunClock.isValid() ? s->RunClock.elapsed() / 1000 : 0;
+    for (int port = 0; port < MaxPorts; ++port) {
+        const int code = s->ThreadResult[port].load(std::memory_order_acquire);
+        if (code != MPSTATUS::NO_ITEM)
+            (code == MPSTATUS::SUCCESS ? tally.passed : tally.failed) += 1;
+    }
+    s->LastRun = tally;
+    UiControl_ShowRunSummary(w);
+    if (ProgramInfo.AutoMode == 1) {
+        QString outcome = QStringLiteral("Auto mode on; the last cycle ran %1: %2 PASS, %3 NG").arg(title).arg(tally.passed).arg(tally.failed);
+        if (tally.passed + tally.failed == 0) {
+            outcome = QStringLiteral("Auto mode on; the last cycle ran no disk");
+            // Why is on the start notice (disks left out, no run for the state).
+            for (const StationNotices::Notice& n : StationNotices::Snapshot())
+                if (n.key == QLatin1String(StartNotice))
+                    outcome += QStringLiteral(": ") + n.text;
+        }
+        StationNotices::Raise(QLatin1String(AutoNotice), outcome);
+        AutoMode_WriteStatus(QLatin1String(AutoFile::End));
+    }
+}
+
+void UiControl_ShowRunSummary(MpHost& w)
+{
+    State* s = GetState(w);
+    QLabel* summary = w.mpTab().summary;
+    if (!s || !summary)
+        return;
+    const QString since = QTime::fromString(ProgramInfo.InitTime, QStringLiteral("HHmmss")).toString(QStringLiteral("HH:mm:ss"));
+    const QString text = RunSummaryText(s->LastRun, StationShiftTally().states, since);
+    // One line, cut to the strip's width (the window may be at its least width); all of it when
+    // pointed at.
+    const QString shown = summary->width() > 0 ? summary->fontMetrics().elidedText(text, Qt::ElideRight, summary->width()) : text;
+    if (summary->text() != shown)
+        summary->setText(shown);
+    if (summary->toolTip() != text)
+        summary->setToolTip(text);
 }
 
 void JoinWorkers(MpHost& w)

@@ -5,6 +5,7 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QThread>
 #include <QVariant>
 #include <atomic>
@@ -22,20 +23,36 @@ const char* const Schema[] = {
     " serial TEXT NOT NULL, eui64 TEXT NOT NULL, model TEXT NOT NULL, fw_version TEXT NOT NULL,"
     " fw_images TEXT NOT NULL, nand_type TEXT NOT NULL, result_code INTEGER NOT NULL,"
     " result_text TEXT NOT NULL, started_at TEXT NOT NULL, ended_at TEXT NOT NULL,"
-    " elapsed_s BIGINT NOT NULL, barcode TEXT NOT NULL, day TEXT NOT NULL)",
+    " elapsed_s BIGINT NOT NULL, barcode TEXT NOT NULL, day TEXT NOT NULL,"
+    " target_model TEXT NOT NULL DEFAULT '')",
     "CREATE INDEX IF NOT EXISTS run_records_serial ON run_records (serial)",
     // Covers the usual yield (by day, configuration and NAND type) without reading the records.
     "CREATE INDEX IF NOT EXISTS run_records_yield ON run_records (day, config_file, nand_type, result_code)",
     "CREATE INDEX IF NOT EXISTS run_records_code ON run_records (result_code)",
+    // The line dashboard's panels: a day's yields by state, station and configuration, and the
+    // hours of the last day, without reading the records; and the latest runs.
+    "CREATE INDEX IF NOT EXISTS run_records_line ON run_records (day, state, station, config_file, result_code, ended_at)",
+    "CREATE INDEX IF NOT EXISTS run_records_ended ON run_records (ended_at)",
     "CREATE TABLE IF NOT EXISTS serial_ranges ("
     " range_key TEXT PRIMARY KEY, last_serial TEXT NOT NULL, issued BIGINT NOT NULL, updated_at TEXT NOT NULL)",
     "CREATE TABLE IF NOT EXISTS issued_serials ("
     " serial TEXT PRIMARY KEY, range_key TEXT NOT NULL, station TEXT NOT NULL, issued_at TEXT NOT NULL)",
 };
 
+// Columns added after the first schema, with their definitions: a database made before them gains
+// them when a station or the tool opens it (old rows read as empty), and an older station still
+// inserts, since it names its columns and the new ones have defaults.
+struct AddedColumn {
+    const char* name;
+    const char* definition;
+};
+const AddedColumn AddedColumns[] = {
+    {"target_model", "TEXT NOT NULL DEFAULT ''"},
+};
+
 const char* const RecordColumns =
     "record_id, station, config_file, work_order, state, port, port_id, serial, eui64, model, fw_version,"
-    " fw_images, nand_type, result_code, result_text, started_at, ended_at, elapsed_s, barcode";
+    " fw_images, nand_type, result_code, result_text, started_at, ended_at, elapsed_s, barcode, target_model";
 
 // Dimension name, column, heading. Only these names ever reach an SQL text.
 struct Dimension {
@@ -51,6 +68,9 @@ const Dimension Dimensions[] = {
     {"state", "state", "State"},
     {"station", "station", "Station"},
     {"model", "model", "Model"},
+    {"target", "target_model", "Target Model"},
+    // The hour the run ended, in the station's local time ("yyyy-MM-ddTHH").
+    {"hour", "substr(ended_at, 1, 13)", "Hour"},
 };
 
 const Dimension* findDimension(const QString& name)
@@ -121,6 +141,7 @@ RunRecord recordFromQuery(const QSqlQuery& q)
     r.endedAt = RecordTimeFromText(q.value(16).toString());
     r.elapsedSeconds = q.value(17).toLongLong();
     r.barcode = q.value(18).toString();
+    r.targetModel = q.value(19).toString();
     return r;
 }
 
@@ -166,6 +187,7 @@ RecordsDb::RecordsDb(const RecordsSettings& s, Use u) : settings(s), use(u)
 {
     static std::atomic<int> counter{0};
     connectionName = QStringLiteral("zentrova_records_%1").arg(++counter);
+    selectColumns = QLatin1String(RecordColumns);
 }
 
 RecordsDb::~RecordsDb()
@@ -209,6 +231,20 @@ bool RecordsDb::exec(const QString& sql, QString* error)
     return false;
 }
 
+bool RecordsDb::addMissingColumns(QString* error)
+{
+    // Looked at first, so that a reader without the right to alter the table (the records tool
+    // under another database user) still opens a database that is up to date.
+    const QSqlRecord columns = database().record(QStringLiteral("run_records"));
+    for (const AddedColumn& c : AddedColumns)
+        if (!columns.contains(QLatin1String(c.name))
+            && !exec(QStringLiteral("ALTER TABLE run_records ADD COLUMN %1 %2")
+                         .arg(QLatin1String(c.name), QLatin1String(c.definition)),
+                     error))
+            return false;
+    return true;
+}
+
 bool RecordsDb::rollback()
 {
     return exec(QStringLiteral("ROLLBACK"), nullptr);
@@ -218,6 +254,7 @@ bool RecordsDb::open(QString* error)
 {
     close();
     unanswered = false;
+    const bool reader = use == Use::Reader;
     if (settings.postgres()) {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connectionName);
         db.setHostName(settings.pgHost);
@@ -238,37 +275,55 @@ bool RecordsDb::open(QString* error)
         // a row lock another connection holds, or a statement the server does not finish, ends
         // the statement with an error within seconds (the ledger then refuses the number).
         db.setConnectOptions(QStringLiteral("connect_timeout=%1;keepalives_idle=5;keepalives_interval=2;"
-                                            "keepalives_count=2;application_name=zentrova;options='-c client_min_messages=warning "
-                                            "-c lock_timeout=%2 -c statement_timeout=%3'")
+                                            "keepalives_count=2;application_name=%2;options='-c client_min_messages=warning%3'")
                                  .arg(settings.connectTimeoutSeconds)
-                                 .arg(LockTimeoutMs)
-                                 .arg(StatementTimeoutMs));
+                                 .arg(reader ? QStringLiteral("zentrova-reader") : QStringLiteral("zentrova"),
+                                      (reader ? QStringLiteral(" -c default_transaction_read_only=on") : QString())
+                                          + QStringLiteral(" -c lock_timeout=%1 -c statement_timeout=%2")
+                                                .arg(LockTimeoutMs)
+                                                .arg(StatementTimeoutMs)));
     } else {
         // The file lives in the log folder, which other users may share: SQLite follows links, so
         // none may stand in the place of the database or its companions.
-        QString why;
-        if (!Platform::makeFoldersBelow(QFileInfo(settings.sqliteFile).absolutePath(), QString(), &why)) {
-            *error = why;
-            return false;
+        if (!reader) {
+            QString why;
+            if (!Platform::makeFoldersBelow(QFileInfo(settings.sqliteFile).absolutePath(), QString(), &why)) {
+                *error = why;
+                return false;
+            }
+            for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+                Platform::dropLink(settings.sqliteFile + QLatin1String(suffix));
         }
-        for (const char* suffix : {"", "-wal", "-shm", "-journal"})
-            Platform::dropLink(settings.sqliteFile + QLatin1String(suffix));
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
         db.setDatabaseName(settings.sqliteFile);
-        // The ledger's reservation must answer within seconds; a record may wait its turn longer.
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(use == Use::Ledger ? LockTimeoutMs : 30000));
+        // A reader never creates the file and waits less: a page that waits half a minute is
+        // broken. The ledger's reservation must answer within seconds; a record may wait longer.
+        db.setConnectOptions(reader ? QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000")
+                                    : QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(use == Use::Ledger ? LockTimeoutMs : 30000));
     }
     QSqlDatabase db = database();
     if (!db.isValid()) {
         *error = QStringLiteral("the Qt SQL driver for %1 is not installed")
                      .arg(settings.postgres() ? QStringLiteral("PostgreSQL") : QStringLiteral("SQLite"));
+        db = QSqlDatabase();  // the last handle goes with the connection (else Qt warns it is in use)
         close();
         return false;
     }
     if (!db.open()) {
         *error = errorText(db.lastError());
+        db = QSqlDatabase();
         close();
         return false;
+    }
+    selectColumns = QLatin1String(RecordColumns);
+    if (reader) {
+        const QSqlRecord columns = db.record(QStringLiteral("run_records"));
+        for (const AddedColumn& c : AddedColumns)
+            if (!columns.contains(QLatin1String(c.name)))
+                selectColumns.replace(QStringLiteral(", ") + QLatin1String(c.name),
+                                      QStringLiteral(", '' AS ") + QLatin1String(c.name));
+        owner = QThread::currentThread();
+        return true;
     }
     const Platform::SocketDeadline deadline(pgSocket(db), AnswerDeadlineMs);
     bool ok = true;
@@ -286,9 +341,11 @@ bool RecordsDb::open(QString* error)
     }
     for (const char* statement : Schema)
         ok = ok && exec(QLatin1String(statement), error);
+    ok = ok && addMissingColumns(error);
     ok = ok && exec(QStringLiteral("COMMIT"), error);
     if (!ok) {
         rollback();
+        db = QSqlDatabase();
         close();
         return false;
     }
@@ -296,7 +353,7 @@ bool RecordsDb::open(QString* error)
     prepared = std::make_unique<Prepared>(db);
     prepared->ready =
         prepared->insertRecord.prepare(QStringLiteral("INSERT INTO run_records (%1, day) VALUES "
-                                                      "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
+                                                      "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
                                                       "ON CONFLICT (record_id) DO NOTHING")
                                            .arg(QLatin1String(RecordColumns)))
         && prepared->lockRange.prepare(QStringLiteral(
@@ -309,6 +366,7 @@ bool RecordsDb::open(QString* error)
             "UPDATE serial_ranges SET last_serial = ?, issued = issued + 1, updated_at = ? WHERE range_key = ?"));
     if (!prepared->ready) {
         *error = QStringLiteral("statements could not be prepared");
+        db = QSqlDatabase();
         close();
         return false;
     }
@@ -318,7 +376,7 @@ bool RecordsDb::open(QString* error)
 bool RecordsDb::insert(const QVector<RunRecord>& records, QString* error)
 {
     if (!isOpen() || !prepared) {
-        *error = QStringLiteral("not connected");
+        *error = use == Use::Reader ? QStringLiteral("read-only connection") : QStringLiteral("not connected");
         return false;
     }
     const Platform::SocketDeadline deadline(pgSocket(database()), AnswerDeadlineMs);
@@ -330,7 +388,8 @@ bool RecordsDb::insert(const QVector<RunRecord>& records, QString* error)
                                    text(r.state), r.port, r.portId, text(r.serial), text(r.eui64), text(r.model),
                                    text(r.fwVersion), text(r.fwImages.join(QLatin1Char(';'))), text(r.nandType),
                                    r.resultCode, text(r.resultText), text(RecordTimeText(r.startedAt)),
-                                   text(RecordTimeText(r.endedAt)), r.elapsedSeconds, text(r.barcode), text(r.day())};
+                                   text(RecordTimeText(r.endedAt)), r.elapsedSeconds, text(r.barcode),
+                                   text(r.targetModel), text(r.day())};
         for (int i = 0; i < int(std::size(values)); ++i)
             q.bindValue(i, values[i]);
         if (!q.exec()) {
@@ -350,7 +409,7 @@ SerialReservation RecordsDb::reserve(const QString& rangeKey, const QString& ser
 {
     SerialReservation result;
     if (!isOpen() || !prepared) {
-        result.error = QStringLiteral("not connected");
+        result.error = use == Use::Reader ? QStringLiteral("read-only connection") : QStringLiteral("not connected");
         return result;
     }
     // SQLite's own lock waits by sleeping; the station's threads queue on a mutex instead.
@@ -420,8 +479,7 @@ bool RecordsDb::history(const QString& serial, QVector<RunRecord>* records, QStr
 {
     QSqlQuery q(database());
     q.setForwardOnly(true);
-    q.prepare(QStringLiteral("SELECT %1 FROM run_records WHERE serial = ? ORDER BY ended_at, record_id")
-                  .arg(QLatin1String(RecordColumns)));
+    q.prepare(QStringLiteral("SELECT %1 FROM run_records WHERE serial = ? ORDER BY ended_at, record_id").arg(selectColumns));
     q.addBindValue(text(serial));
     if (!q.exec()) {
         *error = errorText(q.lastError());
@@ -433,7 +491,7 @@ bool RecordsDb::history(const QString& serial, QVector<RunRecord>* records, QStr
 }
 
 bool RecordsDb::yield(const QStringList& dimensions, const QString& from, const QString& to,
-                      QVector<YieldRow>* rows, QString* error)
+                      QVector<YieldRow>* rows, QString* error, bool codeTexts)
 {
     QStringList columns;
     for (const QString& name : dimensions) {
@@ -445,7 +503,7 @@ bool RecordsDb::yield(const QStringList& dimensions, const QString& from, const 
         }
         columns << QLatin1String(d->column);
     }
-    const bool byCode = dimensions.contains(QStringLiteral("code"));
+    const bool byCode = codeTexts && dimensions.contains(QStringLiteral("code"));
     QVariantList values;
     const QString where = dayFilter(from, to, &values);
     const QString keys = columns.join(QStringLiteral(", "));
@@ -466,7 +524,7 @@ bool RecordsDb::yield(const QStringList& dimensions, const QString& from, const 
         return false;
     }
     const int n = int(columns.size());
-    QHash<int, QString> codeTexts;
+    QHash<int, QString> texts;
     QSqlQuery codeText(database());
     if (byCode)
         codeText.prepare(QStringLiteral("SELECT result_text FROM run_records WHERE result_code = ? LIMIT 1"));
@@ -479,18 +537,37 @@ bool RecordsDb::yield(const QStringList& dimensions, const QString& from, const 
             }
             // The code's text is looked up once per code: grouping by it would read every record.
             const int code = q.value(i).toInt();
-            if (!codeTexts.contains(code)) {
+            if (!byCode) {
+                row.keys << QString::asprintf("0x%04X", unsigned(code));
+                continue;
+            }
+            if (!texts.contains(code)) {
                 codeText.bindValue(0, code);
-                codeTexts[code] = codeText.exec() && codeText.next() ? codeText.value(0).toString() : QString();
+                texts[code] = codeText.exec() && codeText.next() ? codeText.value(0).toString() : QString();
                 codeText.finish();
             }
-            row.keys << QString::asprintf("0x%04X ", unsigned(code)) + codeTexts[code];
+            row.keys << QString::asprintf("0x%04X ", unsigned(code)) + texts[code];
         }
         row.total = q.value(n).toLongLong();
         row.passed = q.value(n + 1).toLongLong();
         if (row.total > 0)
             rows->append(row);
     }
+    return true;
+}
+
+bool RecordsDb::latest(int limit, QVector<RunRecord>* records, QString* error)
+{
+    QSqlQuery q(database());
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("SELECT %1 FROM run_records ORDER BY ended_at DESC, record_id DESC LIMIT ?").arg(selectColumns));
+    q.addBindValue(qMax(0, limit));
+    if (!q.exec()) {
+        *error = errorText(q.lastError());
+        return false;
+    }
+    while (q.next())
+        records->append(recordFromQuery(q));
     return true;
 }
 
@@ -501,7 +578,7 @@ bool RecordsDb::forEach(const QString& from, const QString& to, const std::funct
     QSqlQuery q(database());
     q.setForwardOnly(true);
     q.prepare(QStringLiteral("SELECT %1 FROM run_records%2 ORDER BY ended_at, record_id")
-                  .arg(QLatin1String(RecordColumns), dayFilter(from, to, &values)));
+                  .arg(selectColumns, dayFilter(from, to, &values)));
     for (const QVariant& v : values)
         q.addBindValue(v);
     if (!q.exec()) {

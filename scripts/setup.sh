@@ -7,7 +7,9 @@ pkgs=(build-essential cmake ninja-build pkg-config
       libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
       libqt5sql5-sqlite libqt5sql5-psql libqt5charts5-dev postgresql libpq-dev
       clang libclang-rt-14-dev
-      fonts-dejavu-core)
+      fonts-dejavu-core
+      libcpp-httplib-dev libsqlite3-dev chromium chromium-driver
+      dpkg-dev lintian)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

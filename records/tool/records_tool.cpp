@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QTextStream>
 #include <cstdio>
 #include <nlohmann/json.hpp>
@@ -12,18 +13,15 @@
 #include "records/records_db.h"
 #include "records/records_settings.h"
 #include "records/tool/records_chart.h"
-#include "util/platform.h"
-#include "util/program_info.h"
-#include "util/tool.h"
 
 namespace {
 
 const char* const Usage =
     "Commands:\n"
     "  history SERIAL          every run of a serial number, oldest first\n"
-    "  yield                   runs, PASS, NG and yield per group (--by, --from, --to, --today, --csv)\n"
+    "  yield                   runs, PASS, NG and yield per group and state (--by, --from, --to, --today, --csv)\n"
     "  export                  records as JSON lines (--from, --to, --today, --out FILE)\n"
-    "  chart --out FILE        yield chart as PNG or SVG (--by, --from, --to; default today by configuration)\n"
+    "  chart --out FILE        yield chart as PNG or SVG (--by, --from, --to; default today by state and configuration)\n"
     "  where                   which database the tool reads\n";
 
 QTextStream& out()
@@ -91,32 +89,6 @@ QString codeText(int code)
     return code == 0 ? QStringLiteral("PASS") : QString::asprintf("NG 0x%04X", unsigned(code));
 }
 
-// The SQLite files of the station folder's configurations (their log folders), newest first.
-QStringList stationDatabases(const QString& stationFolder)
-{
-    Platform::setProgramFolder(stationFolder);
-    QStringList found;
-    QDateTime newest;
-    for (const QString& name : Platform::listFiles(stationFolder, QStringLiteral("*.ini"))) {
-        const QString file = stationFolder + QLatin1Char('/') + name;
-        const QString setting = Ini_ReadString(QStringLiteral("ProductionConfig"), QStringLiteral("log_folder"),
-                                               QStringLiteral("\x01"), file);
-        if (setting == QLatin1String("\x01"))
-            continue;  // not a production configuration
-        const QString db = InitLogPath(setting) + QLatin1Char('/') + QLatin1String(RecordsDbFileName);
-        const QFileInfo info(db);
-        if (!info.isFile() || found.contains(info.absoluteFilePath()))
-            continue;
-        if (found.isEmpty() || info.lastModified() > newest) {
-            found.prepend(info.absoluteFilePath());
-            newest = info.lastModified();
-        } else {
-            found.append(info.absoluteFilePath());
-        }
-    }
-    return found;
-}
-
 struct Range {
     QString from, to;
 };
@@ -152,6 +124,61 @@ QStringList yieldFields(const YieldRow& row)
                                   QString::number(row.yieldPercent(), 'f', 1) + QLatin1Char('%')};
 }
 
+// The groups of a yield or chart: --by, or the command's default. Runs of different states are
+// never counted together (an FT1 PASS and an FT2 PASS of one disk are not two finished disks), so
+// the state is added to a list that lacks it.
+QStringList yieldGroups(const QCommandLineParser& p, bool chart)
+{
+    QStringList by = p.isSet(QStringLiteral("by")) ? p.value(QStringLiteral("by")).split(QLatin1Char(','), Qt::SkipEmptyParts)
+                     : chart                        ? QStringList{QStringLiteral("state"), QStringLiteral("config")}
+                                                    : QStringList{QStringLiteral("day"), QStringLiteral("state"),
+                                                                  QStringLiteral("config"), QStringLiteral("nand")};
+    for (QString& d : by)
+        d = d.trimmed().toLower();
+    if (!by.contains(QStringLiteral("state")))
+        by << QStringLiteral("state");
+    return by;
+}
+
+// "2026-05-04", "2026-05-04 to 2026-05-06", "from 2026-05-04", ...; with inSentence "on ..." etc.
+QString daysText(const Range& range, bool inSentence)
+{
+    if (range.from.isEmpty() && range.to.isEmpty())
+        return inSentence ? QStringLiteral("recorded") : QStringLiteral("all days");
+    if (range.from == range.to)
+        return inSentence ? QStringLiteral("on ") + range.from : range.from;
+    if (range.to.isEmpty())
+        return QStringLiteral("from ") + range.from;
+    if (range.from.isEmpty())
+        return QStringLiteral("up to ") + range.to;
+    return (inSentence ? QStringLiteral("from %1 to %2") : QStringLiteral("%1 to %2")).arg(range.from, range.to);
+}
+
+// "Yield 2026-05-04", then "FT1 100.0% (8 of 8 runs PASS)", "FT2 87.5% (7 of 8 runs PASS)": one
+// figure per state, in the order the states first appear.
+QStringList chartTitle(const QString& days, const QVector<YieldRow>& rows, int stateColumn)
+{
+    QStringList states;
+    QHash<QString, YieldRow> byState;
+    for (const YieldRow& row : rows) {
+        const QString state = stateColumn >= 0 && stateColumn < row.keys.size() ? row.keys[stateColumn] : QString();
+        if (!byState.contains(state))
+            states << state;
+        byState[state].total += row.total;
+        byState[state].passed += row.passed;
+    }
+    QStringList parts;
+    for (const QString& state : states) {
+        const YieldRow& all = byState[state];
+        parts << QStringLiteral("%1 %2% (%3 of %4 runs PASS)")
+                     .arg(state.isEmpty() ? QStringLiteral("(none)") : state)
+                     .arg(all.yieldPercent(), 0, 'f', 1)
+                     .arg(all.passed)
+                     .arg(all.total);
+    }
+    return QStringList{QStringLiteral("Yield ") + days} + parts;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -185,27 +212,18 @@ int main(int argc, char** argv)
     const QString command = args.first();
 
     // Which database: --db, else the registry store's PostgreSQL, else the station folder's SQLite.
-    RecordsSettings settings = RecordsSettingsFromRegistry(QString());
-    if (p.isSet(QStringLiteral("db"))) {
-        settings.pgHost.clear();
-        settings.sqliteFile = p.value(QStringLiteral("db"));
-        if (!QFileInfo(settings.sqliteFile).isFile())
-            return fail(QStringLiteral("%1: no such file").arg(settings.sqliteFile));
-    } else if (!settings.postgres()) {
-        const QString station = p.isSet(QStringLiteral("station")) ? QFileInfo(p.value(QStringLiteral("station"))).absoluteFilePath()
-                                                                   : QCoreApplication::applicationDirPath();
-        const QStringList found = stationDatabases(station);
-        if (found.isEmpty())
-            return fail(QStringLiteral("no records database in the log folders of %1 (give --db FILE)").arg(station));
-        settings.sqliteFile = found.first();
-    }
+    RecordsSettings settings;
+    QString error;
+    const QString station = p.isSet(QStringLiteral("station")) ? QFileInfo(p.value(QStringLiteral("station"))).absoluteFilePath()
+                                                               : QCoreApplication::applicationDirPath();
+    if (!ReaderRecordsSettings(p.value(QStringLiteral("db")), station, &settings, &error))
+        return fail(error);
     if (command == QLatin1String("where")) {
         out() << settings.describe() << '\n';
         return 0;
     }
 
     RecordsDb db(settings);
-    QString error;
     if (!db.open(&error))
         return fail(QStringLiteral("%1: %2").arg(settings.describe(), error));
 
@@ -223,13 +241,14 @@ int main(int argc, char** argv)
             rows << QStringList{RecordTimeText(r.startedAt), RecordTimeText(r.endedAt), QString::number(r.elapsedSeconds),
                                 r.station, r.configFile, r.workOrder, r.state,
                                 QString::number(r.port), QString::number(r.portId), codeText(r.resultCode),
-                                r.resultText, r.eui64, r.model, r.fwVersion, r.fwImages.join(QLatin1Char(';')),
+                                r.resultText, r.eui64, r.model, r.fwVersion, r.targetModel, r.fwImages.join(QLatin1Char(';')),
                                 r.nandType, r.barcode};
         printTable({QStringLiteral("Start"), QStringLiteral("End"), QStringLiteral("Seconds"), QStringLiteral("Station"),
                     QStringLiteral("Configuration"), QStringLiteral("Work Order"), QStringLiteral("State"),
                     QStringLiteral("Port"), QStringLiteral("Port ID"), QStringLiteral("Result"),
                     QStringLiteral("Result Text"), QStringLiteral("EUI-64"), QStringLiteral("Model"),
-                    QStringLiteral("FW Version"), QStringLiteral("FW Images"), QStringLiteral("NAND Type"),
+                    QStringLiteral("FW Version"), QStringLiteral("Target Model"), QStringLiteral("FW Images"),
+                    QStringLiteral("NAND Type"),
                     QStringLiteral("Barcode")},
                    rows, p.isSet(QStringLiteral("csv")));
         return 0;
@@ -238,15 +257,12 @@ int main(int argc, char** argv)
         const bool chart = command == QLatin1String("chart");
         if (!readRange(p, chart, &range, &error))
             return fail(error, 2);
-        const QString defaultBy = chart ? QStringLiteral("config") : QStringLiteral("day,config,nand");
-        QStringList by = p.value(QStringLiteral("by")).split(QLatin1Char(','), Qt::SkipEmptyParts);
-        if (!p.isSet(QStringLiteral("by")))
-            by = defaultBy.split(QLatin1Char(','));
-        for (QString& d : by)
-            d = d.trimmed().toLower();
+        const QStringList by = yieldGroups(p, chart);
         QVector<YieldRow> rows;
         if (!db.yield(by, range.from, range.to, &rows, &error))
             return fail(error, 2);
+        if (rows.isEmpty())
+            return fail(QStringLiteral("no runs %1").arg(daysText(range, true)));
         if (!chart) {
             QVector<QStringList> table;
             for (const YieldRow& row : rows)
@@ -257,22 +273,10 @@ int main(int argc, char** argv)
         const QString file = p.value(QStringLiteral("out"));
         if (file.isEmpty())
             return fail(QStringLiteral("chart needs --out FILE.png or FILE.svg"), 2);
-        YieldRow all;
-        for (const YieldRow& row : rows) {
-            all.total += row.total;
-            all.passed += row.passed;
-        }
-        const QString days = range.from == range.to ? range.from
-                                                     : QStringLiteral("%1 to %2").arg(range.from.isEmpty() ? QStringLiteral("first") : range.from,
-                                                                                      range.to.isEmpty() ? QStringLiteral("last") : range.to);
-        const QString title = QStringLiteral("Yield %1: %2% (%3 of %4 runs PASS)")
-                                  .arg(days)
-                                  .arg(all.yieldPercent(), 0, 'f', 1)
-                                  .arg(all.passed)
-                                  .arg(all.total);
+        const QStringList title = chartTitle(daysText(range, false), rows, int(by.indexOf(QStringLiteral("state"))));
         if (!WriteYieldChart(file, title, rows, &error))
             return fail(error);
-        out() << title << '\n' << file << '\n';
+        out() << title.first() << ": " << title.mid(1).join(QStringLiteral(", ")) << '\n' << file << '\n';
         return 0;
     }
     if (command == QLatin1String("export")) {
