@@ -87,7 +87,14 @@ void StationRecordsResume()
 ShiftTally StationShiftTally()
 {
     std::lock_guard<std::mutex> lock(shiftMutex());
-    return shiftTally();
+    // A copy of its own, not one sharing the tally's data: the workers change that data under the
+    // lock while the caller reads its copy outside it, and implicit sharing's reference count
+    // alone (inside Qt, where the thread sanitizer cannot see) would be all that keeps them apart.
+    ShiftTally copy;
+    copy.generation = shiftTally().generation;
+    for (const StateTally& t : shiftTally().states)
+        copy.states.append(StateTally{t.state, t.passed, t.failed});
+    return copy;
 }
 
 void ResetStationShiftTally()
