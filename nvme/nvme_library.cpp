@@ -90,8 +90,8 @@ int32_t MID_DiskScan_SortPort(DISKLIST* list, int32_t count, int32_t socId, int3
             continue;
         const Controller& c = controllers[size_t(positions[pos])];
         DISKINFO disk;
-        // A controller that does not answer Identify (resetting, failed) is left out, not shown
-        // with a made-up identity; the log says why.
+        // A controller that does not answer Identify (resetting, failed) leaves its position
+        // empty rather than be shown with a made-up identity; the others keep their positions.
         if (ReadDiskInfo(c, &disk) != MPSTATUS::SUCCESS)
             continue;
         list->DiskInfo[pos] = disk;

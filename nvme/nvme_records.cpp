@@ -3,6 +3,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <regex>
 
 namespace znvme {
 
@@ -81,13 +82,18 @@ std::string EuiText(const nvme_id_ns& ns)
 
 uint64_t PortIdOf(const std::string& pciAddress)
 {
-    unsigned domain = 0, bus = 0, device = 0, function = 0;
-    char end = 0;
-    if (std::sscanf(pciAddress.c_str(), "%x:%x:%x.%x%c", &domain, &bus, &device, &function, &end) != 4)
+    // dddd[dd]:bb:dd.f, the kernel's form: four to six hex digits of domain, two of bus and device.
+    static const std::regex form("([0-9a-fA-F]{4,6}):([0-9a-fA-F]{2}):([0-9a-fA-F]{2})\\.([0-7])");
+    std::smatch m;
+    if (!std::regex_match(pciAddress, m, form))
         return 0;
-    if (bus > 0xFF || device > 0x1F || function > 7 || domain > 0xFFFFFF)
+    const uint64_t domain = std::stoull(m[1].str(), nullptr, 16);
+    const uint64_t bus = std::stoull(m[2].str(), nullptr, 16);
+    const uint64_t device = std::stoull(m[3].str(), nullptr, 16);
+    const uint64_t function = std::stoull(m[4].str(), nullptr, 16);
+    if (device > 0x1F)
         return 0;
-    return uint64_t(domain) << 16 | bus << 8 | device << 3 | function;
+    return domain << 16 | bus << 8 | device << 3 | function;
 }
 
 void FillDiskInfo(const Controller& controller, const Identity& identity, const std::string& inUse, DISKINFO* disk)

@@ -50,6 +50,8 @@ namespace {
 
 const QString StatusStyleRdt =
     QStringLiteral("font:bold 16px 'Arial'; color:rgb(4, 159, 176); background-color:rgb(255, 255, 255);");
+// The texts of a disk the system uses: the grey of a disabled button.
+const QString SystemDiskStyle = QStringLiteral("color:rgb(160, 160, 160);");
 
 const DISKINFO& Disk(int port)
 {
@@ -246,6 +248,17 @@ bool UiControl_UpdateDiskInfo(MpHost& w)
             SetStyle(status, QString());
             const QString baseName = GetFWBaseString(disk);
             SetText(s->UI_mp_statetitle[port], baseName);
+            // A disk of the machine itself is listed greyed out; the device library refuses to
+            // write to it, so a run shows its refusal on this row.
+            const bool systemDisk = IsSystemDisk(disk);
+            SetStyle(s->UI_mp_diskinfo[port], systemDisk ? SystemDiskStyle : QString());
+            SetStyle(s->UI_mp_statetitle[port], systemDisk ? SystemDiskStyle : QString());
+            if (systemDisk) {
+                const QString reason = Utf16Field(disk.VolumeName);
+                w.mpTab().ports[port]->setToolTip(
+                    QStringLiteral("Port ID:%1\nIn use by the system (%2): not written").arg(disk.iPort).arg(reason));
+                OutputLog(QStringLiteral("[TAB_Mp] [%1] in use by the system (%2): not written").arg(port).arg(reason));
+            }
             const QString serialPrompt = CheckNeedBarcode(w) ? QStringLiteral("Serial No : ") : QString();
 
             switch (disk.fw_base) {
@@ -291,6 +304,8 @@ bool UiControl_UpdateDiskInfo(MpHost& w)
                 firstPort = port;
         } else {
             SetText(s->UI_mp_diskinfo[port], QString());
+            SetStyle(s->UI_mp_diskinfo[port], QString());
+            SetStyle(s->UI_mp_statetitle[port], QString());
             progress->hide();
             w.mpTab().ports[port]->setIcon(DiskIcon(false));
             w.mpTab().ports[port]->setToolTip(QString());

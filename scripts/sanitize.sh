@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The test suite under sanitizers, each in a build folder of its own:
 #   asan  - everything built and run under AddressSanitizer + UndefinedBehaviorSanitizer; the first
-#           report ends the test that made it (and so fails the run).
+#           report ends the test that made it (and so fails the run). The QEMU guest test (LABEL
+#           qemu) is left out: its guest would run the sanitized station under emulation.
 #   tsan  - the threaded parts (device layer and simulated library, the production workers and runs)
 #           under ThreadSanitizer, with scripts/tsan.supp for Qt's insides.
 # Usage: scripts/sanitize.sh [asan|tsan]...   (both when none is named)
@@ -37,7 +38,7 @@ run_asan() {
   # to the end of the process. Every memory error and every undefined behaviour is.
   ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=0:detect_stack_use_after_return=0 \
   UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-    ctest --test-dir build-asan --output-on-failure -j2 "${retry[@]}"
+    ctest --test-dir build-asan --output-on-failure -j2 -LE qemu "${retry[@]}"
 }
 
 # Test folders (below tests/) whose executables run worker threads.

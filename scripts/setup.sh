@@ -7,7 +7,8 @@ pkgs=(build-essential cmake ninja-build pkg-config
       libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
       libqt5sql5-sqlite libqt5sql5-psql libqt5charts5-dev postgresql
       clang libclang-rt-14-dev
-      fonts-dejavu-core)
+      fonts-dejavu-core
+      libnvme-dev nvme-cli qemu-system-x86 busybox-static e2fsprogs cpio)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
