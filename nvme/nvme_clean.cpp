@@ -42,26 +42,19 @@ std::vector<uint32_t> ActiveNamespaces(int fd, const nvme_id_ctrl& id)
 
 int32_t FormatUserData(int32_t port, const Controller& controller)
 {
-    const std::string drive = "/dev/" + controller.name;
-    auto fail = [&](int32_t status, const std::string& why) {
-        PortLog(port, drive, "data clean: " + why);
-        return status;
-    };
-    int32_t st = GuardWrite(port, controller, "data clean");
+    const std::string what = "data clean";
+    WriteStart start;
+    const int32_t st = StartWrite(port, controller, what, &start);
     if (st != MPSTATUS::SUCCESS)
         return st;
-    OpenController open(controller.name);
-    if (open.status() != MPSTATUS::SUCCESS)
-        return fail(open.status(), "cannot open: " + AnswerText(open.error()));
-    nvme_id_ctrl id{};
-    int rc = machine().identifyCtrl(open.fd(), &id);
-    if (rc != 0)
-        return fail(MapStatus(Op::Identify, rc), "Identify: " + AnswerText(rc));
+    const int fd = start.open->fd();
+    const nvme_id_ctrl& id = start.id;
+    int rc = 0;
     if (!(le16toh(id.oacs) & OacsFormat))
-        return fail(MPSTATUS::MID_SECURE_ERASE, "the controller offers no Format NVM (OACS bit 1 clear)");
-    const std::vector<uint32_t> namespaces = ActiveNamespaces(open.fd(), id);
+        return Failed(port, controller, what, MPSTATUS::MID_SECURE_ERASE, "the controller offers no Format NVM (OACS bit 1 clear)");
+    const std::vector<uint32_t> namespaces = ActiveNamespaces(fd, id);
     if (namespaces.empty()) {
-        PortLog(port, drive, "data clean: no namespace, so no user data");
+        PortLog(port, "/dev/" + controller.name, "data clean: no namespace, so no user data");
         return MPSTATUS::SUCCESS;
     }
     // FNA bit 0: the controller formats all its namespaces together, through the broadcast ID.
@@ -69,20 +62,20 @@ int32_t FormatUserData(int32_t port, const Controller& controller)
     std::string done;
     for (uint32_t nsid : namespaces) {
         nvme_id_ns ns{};
-        rc = machine().identifyNs(open.fd(), nsid, &ns);
+        rc = machine().identifyNs(fd, nsid, &ns);
         if (rc != 0)
-            return fail(MapStatus(Op::Identify, rc), "Identify Namespace " + std::to_string(nsid) + ": " + AnswerText(rc));
+            return Failed(port, controller, what, MapStatus(Op::Identify, rc), "Identify Namespace " + std::to_string(nsid) + ": " + AnswerText(rc));
         const uint32_t target = together ? AllNamespaces : nsid;
-        rc = machine().formatNvm(open.fd(), target, FormatIndex(ns), SesUserData, FormatTimeoutMs);
+        rc = machine().formatNvm(fd, target, FormatIndex(ns), SesUserData, FormatTimeoutMs);
         if (rc != 0)
-            return fail(MapStatus(Op::Format, rc), "Format NVM (namespace " +
+            return Failed(port, controller, what, MapStatus(Op::Format, rc), "Format NVM (namespace " +
                                                        (together ? std::string("all") : std::to_string(nsid)) +
                                                        ", user-data erase): " + AnswerText(rc));
         done += (done.empty() ? "" : ", ") + (together ? std::string("all") : std::to_string(nsid));
         if (together)
             break;
     }
-    PortLog(port, drive, "user data erased (Format NVM, namespace " + done + ")");
+    PortLog(port, "/dev/" + controller.name, "user data erased (Format NVM, namespace " + done + ")");
     return MPSTATUS::SUCCESS;
 }
 
@@ -105,39 +98,30 @@ int SanitizeAction(const std::string& setting)
 
 int32_t SanitizeDisk(int32_t port, const Controller& controller, int action)
 {
-    const std::string drive = "/dev/" + controller.name;
-    auto fail = [&](int32_t status, const std::string& why) {
-        PortLog(port, drive, "sanitize: " + why);
-        return status;
-    };
-    int32_t st = GuardWrite(port, controller, "sanitize");
+    const std::string what = "sanitize";
+    WriteStart start;
+    const int32_t st = StartWrite(port, controller, what, &start);
     if (st != MPSTATUS::SUCCESS)
         return st;
-    OpenController open(controller.name);
-    if (open.status() != MPSTATUS::SUCCESS)
-        return fail(open.status(), "cannot open: " + AnswerText(open.error()));
-    nvme_id_ctrl id{};
-    int rc = machine().identifyCtrl(open.fd(), &id);
-    if (rc != 0)
-        return fail(MapStatus(Op::Identify, rc), "Identify: " + AnswerText(rc));
     // SANICAP bits 0, 1, 2: crypto erase, block erase, overwrite.
-    const uint32_t offered = le32toh(id.sanicap);
+    const uint32_t offered = le32toh(start.id.sanicap);
+    const int fd = start.open->fd();
     const uint32_t needed = action == NVME_SANITIZE_SANACT_START_CRYPTO_ERASE ? 1u
                             : action == NVME_SANITIZE_SANACT_START_BLOCK_ERASE ? 2u
                                                                                  : 4u;
     if (!(offered & needed))
-        return fail(MPSTATUS::MID_BRANDNEW, "the controller does not offer this sanitize action (SANICAP 0x" +
+        return Failed(port, controller, what, MPSTATUS::MID_BRANDNEW, "the controller does not offer this sanitize action (SANICAP 0x" +
                                                 std::to_string(offered & 7) + ")");
-    rc = machine().sanitize(open.fd(), uint8_t(action));
+    int rc = machine().sanitize(fd, uint8_t(action));
     if (rc != 0)
-        return fail(MapStatus(Op::Sanitize, rc), "Sanitize (action " + std::to_string(action) + "): " + AnswerText(rc));
-    const int64_t start = machine().nowMs();
+        return Failed(port, controller, what, MapStatus(Op::Sanitize, rc), "Sanitize (action " + std::to_string(action) + "): " + AnswerText(rc));
+    const int64_t began = machine().nowMs();
     int64_t boundMs = NoEstimateMs;
     while (true) {
         nvme_sanitize_log_page log{};
-        rc = machine().sanitizeLog(open.fd(), &log);
+        rc = machine().sanitizeLog(fd, &log);
         if (rc != 0)
-            return fail(MapStatus(Op::Sanitize, rc), "Sanitize Status log: " + AnswerText(rc));
+            return Failed(port, controller, what, MapStatus(Op::Sanitize, rc), "Sanitize Status log: " + AnswerText(rc));
         const uint32_t estimate = le32toh(action == NVME_SANITIZE_SANACT_START_CRYPTO_ERASE ? log.etce
                                           : action == NVME_SANITIZE_SANACT_START_BLOCK_ERASE ? log.etbe
                                                                                                : log.eto);
@@ -146,17 +130,17 @@ int32_t SanitizeDisk(int32_t port, const Controller& controller, int action)
         switch (le16toh(log.sstat) & NVME_SANITIZE_SSTAT_STATUS_MASK) {
         case NVME_SANITIZE_SSTAT_STATUS_COMPLETE_SUCCESS:
         case NVME_SANITIZE_SSTAT_STATUS_ND_COMPLETE_SUCCESS:
-            PortLog(port, drive, "sanitized (action " + std::to_string(action) + ")");
+            PortLog(port, "/dev/" + controller.name, "sanitized (action " + std::to_string(action) + ")");
             return MPSTATUS::SUCCESS;
         case NVME_SANITIZE_SSTAT_STATUS_IN_PROGESS:
             break;
         default:
-            return fail(MPSTATUS::MID_BRANDNEW, "the controller reports the sanitize failed (SSTAT 0x" +
+            return Failed(port, controller, what, MPSTATUS::MID_BRANDNEW, "the controller reports the sanitize failed (SSTAT 0x" +
                                                     std::to_string(le16toh(log.sstat)) + ")");
         }
-        if (machine().nowMs() - start >= boundMs)
-            return fail(MPSTATUS::OPERATION_TIMEOUT, "still in progress after " +
-                                                         std::to_string((machine().nowMs() - start) / 1000) + " s");
+        if (machine().nowMs() - began >= boundMs)
+            return Failed(port, controller, what, MPSTATUS::OPERATION_TIMEOUT, "still in progress after " +
+                                                         std::to_string((machine().nowMs() - began) / 1000) + " s");
         machine().sleepMs(1000);
     }
 }

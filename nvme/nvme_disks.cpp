@@ -208,6 +208,31 @@ int32_t GuardWrite(int32_t port, const Controller& controller, const char* opera
     return DiskInUse();
 }
 
+int32_t StartWrite(int32_t port, const Controller& controller, const std::string& what, WriteStart* start)
+{
+    const int32_t st = GuardWrite(port, controller, what.c_str());
+    if (st != MPSTATUS::SUCCESS)
+        return st;
+    const std::string drive = "/dev/" + controller.name;
+    start->open.reset(new OpenController(controller.name));
+    if (start->open->status() != MPSTATUS::SUCCESS) {
+        PortLog(port, drive, what + ": cannot open: " + AnswerText(start->open->error()));
+        return start->open->status();
+    }
+    const int rc = machine().identifyCtrl(start->open->fd(), &start->id);
+    if (rc != 0) {
+        PortLog(port, drive, what + ": Identify: " + AnswerText(rc));
+        return MapStatus(Op::Identify, rc);
+    }
+    return MPSTATUS::SUCCESS;
+}
+
+int32_t Failed(int32_t port, const Controller& controller, const std::string& what, int32_t status, const std::string& why)
+{
+    PortLog(port, "/dev/" + controller.name, what + ": " + why);
+    return status;
+}
+
 int32_t Unsupported(int32_t port, const char16_t* name, const char* operation)
 {
     PortLog(port, Utf8(name), std::string(operation) + ": a standard NVMe disk has no command for this (not supported)");

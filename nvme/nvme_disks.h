@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "device/middleware_abi.h"
@@ -68,6 +69,17 @@ int32_t ReadDiskInfo(const Controller& controller, DISKINFO* disk);
 
 // Before any write: SUCCESS, or the refusal (with its log line) for a disk the system uses.
 int32_t GuardWrite(int32_t port, const Controller& controller, const char* operation);
+
+// The start every write shares: the guard, then the controller opened and its Identify Controller
+// data read. Anything but SUCCESS is logged as "<what>: <reason>" and ends the write.
+struct WriteStart {
+    std::unique_ptr<OpenController> open;
+    nvme_id_ctrl id{};
+};
+int32_t StartWrite(int32_t port, const Controller& controller, const std::string& what, WriteStart* start);
+
+// Logs "<what>: <why>" for the controller and returns status.
+int32_t Failed(int32_t port, const Controller& controller, const std::string& what, int32_t status, const std::string& why);
 
 // The answer of an operation a standard disk has no command for, with its log line.
 int32_t Unsupported(int32_t port, const char16_t* name, const char* operation);

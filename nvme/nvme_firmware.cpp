@@ -113,9 +113,12 @@ int32_t UpdateFirmware(const FirmwareRequest& r)
         PortLog(r.port, drive, "firmware update: " + why);
         return status;
     };
-    int32_t st = GuardWrite(r.port, r.controller, "firmware update");
+    WriteStart start;
+    int32_t st = StartWrite(r.port, r.controller, "firmware update", &start);
     if (st != MPSTATUS::SUCCESS)
         return st;
+    const OpenController& open = *start.open;
+    const nvme_id_ctrl& id = start.id;
 
     File image;
     image.fd = ::open(r.imagePath.c_str(), O_RDONLY | O_CLOEXEC);
@@ -127,22 +130,14 @@ int32_t UpdateFirmware(const FirmwareRequest& r)
         return fail(MPSTATUS::MID_DOWNLOAD, "the image " + r.imagePath + " is not a whole number of dwords up to 4 GiB (" +
                                                 std::to_string(info.st_size) + " bytes)");
 
-    OpenController open(r.controller.name);
-    if (open.status() != MPSTATUS::SUCCESS)
-        return fail(open.status(), "cannot open: " + AnswerText(open.error()));
-    Identity before;
-    int answer = 0;
-    st = ReadIdentity(open.fd(), &before, &answer);
-    if (st != MPSTATUS::SUCCESS)
-        return fail(st, "Identify: " + AnswerText(answer));
-    if (!(le16toh(before.ctrl.oacs) & OacsFirmware))
+    if (!(le16toh(id.oacs) & OacsFirmware))
         return fail(MPSTATUS::MID_DOWNLOAD, "the controller offers no firmware download (OACS bit 2 clear)");
-    const int action = CommitAction(r.commitMode, before.ctrl);
+    const int action = CommitAction(r.commitMode, id);
     if (action < 0)
         return fail(MPSTATUS::MID_COMMIT, "commit mode " + std::to_string(r.commitMode) + " has no commit action");
     Pieces pieces;
     std::string why;
-    if (!PlanPieces(before.ctrl, r.controller.maxTransferKb, &pieces, &why))
+    if (!PlanPieces(id, r.controller.maxTransferKb, &pieces, &why))
         return fail(MPSTATUS::MID_DOWNLOAD, why);
 
     // One buffer of one piece: the image is never held whole.
@@ -187,7 +182,7 @@ int32_t UpdateFirmware(const FirmwareRequest& r)
     st = ReadBack(r, &revision);
     if (st != MPSTATUS::SUCCESS)
         return st;
-    PortLog(r.port, drive, "firmware revision " + IdentifyText(before.ctrl.fr, sizeof before.ctrl.fr) + " -> " + revision +
+    PortLog(r.port, drive, "firmware revision " + IdentifyText(id.fr, sizeof id.fr) + " -> " + revision +
                                " (" + std::to_string(size) + " bytes in pieces of " + std::to_string(pieces.piece) +
                                ", commit action " + std::to_string(action) + ")");
     return MPSTATUS::SUCCESS;

@@ -56,7 +56,7 @@ std::string Name(const char16_t* field)
 int main(int argc, char** argv)
 {
     const char* libraryPath = argc > 1 ? argv[1] : ZENTROVA_NVME_LIBRARY;
-    const int rounds = argc > 2 ? std::atoi(argv[2]) : 10;
+    const int rounds = argc > 2 ? std::atoi(argv[2]) : 3;
     void* h = dlopen(libraryPath, RTLD_NOW | RTLD_LOCAL);
     if (!h) {
         std::fprintf(stderr, "%s\n", dlerror());

@@ -88,11 +88,8 @@ protected:
     bool selectState(int state)
     {
         auto* states = w->widget<QComboBox>("mp_combostate");
-        const int index = states->findData(state);
-        if (index < 0)
-            return false;
-        states->setCurrentIndex(index);
-        return true;
+        states->setCurrentIndex(states->findData(state));
+        return states->currentData().toInt() == state;
     }
     // A picture of the window for whoever reads the run's /out.
     void screenshot(const QString& name)
