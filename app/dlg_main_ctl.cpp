@@ -61,6 +61,7 @@ void MainWindow::Startup()
     // Widget tree, theme and icon; the slots are bound by object name.
     MainUi::Build(this);
     LoadUI_QSS(this);
+    MainUi::FitTextWidths(this);
     LoadUI_ICON(this);
     for (int port = 0; port < MaxPorts; ++port) {
         auto* b = findChild<QPushButton*>(QStringLiteral("listdisk%1").arg(port));
@@ -157,7 +158,12 @@ void MainWindow::Startup()
 void MainWindow::RestoreSelections()
 {
     auto* configs = widget<QComboBox>("mp_comboconfig");
-    const int config = Reg_ReadItem(QLatin1String(RegKey), QStringLiteral("iConfig"), 0);
+    // By file name first: a file added to or taken from the folder moves the positions, and the
+    // line would run another product. The position is for a store written before names were kept.
+    const QString name = Reg_ReadItem(QLatin1String(RegKey), QStringLiteral("ConfigFile"), QString());
+    int config = name.isEmpty() ? -1 : configs->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (config < 0)
+        config = Reg_ReadItem(QLatin1String(RegKey), QStringLiteral("iConfig"), 0);
     if (config >= 0 && config < configs->count())
         configs->setCurrentIndex(config);
     auto* states = widget<QComboBox>("mp_combostate");

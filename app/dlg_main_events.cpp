@@ -224,6 +224,7 @@ void MainWindow::SaveSettings()
 {
     const QString key = QLatin1String(RegKey);
     Reg_SetItem(key, QStringLiteral("iConfig"), widget<QComboBox>("mp_comboconfig")->currentIndex());
+    Reg_SetItem(key, QStringLiteral("ConfigFile"), widget<QComboBox>("mp_comboconfig")->currentText());
     Reg_SetItem(key, QStringLiteral("iState"), widget<QComboBox>("mp_combostate")->currentData().toInt());
     Reg_SetItem(key, QStringLiteral("bForceBarcode"), widget<QCheckBox>("mp_checkBox_ForceBarcode")->isChecked());
     Reg_SetItem(key, QStringLiteral("isMaximized"), isMaximized());

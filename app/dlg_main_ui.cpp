@@ -298,8 +298,9 @@ void BuildDiskInfoTab(QTabWidget* tabs)
     stackLayout->addWidget(Table(stack, "diskinfo_tabledll", QRect(), hundred));
     stackLayout->addWidget(Table(stack, "diskinfo_tablestrength", QRect(), hundred));
 
+    // Thirteen columns are wider than the view: these rows scroll sideways.
     Table(Page(inner, "tab_diskinfo_grown", QStringLiteral("Later Bad")), "diskinfo_tablegrown", single,
-          TableLook{26, 60, true});
+          TableLook{26, 60, false});
     Table(Page(inner, "tab_diskinfo_ddrinfo", QStringLiteral("DDR Info")), "diskinfo_tableddr",
           QRect(10, 10, 654, 585), TableLook{26, 250, true});
 
@@ -328,8 +329,9 @@ void BuildResultTab(QTabWidget* tabs)
     inner->setObjectName(QStringLiteral("tabWidget_Result"));
     inner->setGeometry(10, 10, 680, 625);
     const QRect single(10, 10, 654, 580);
+    // Up to nine columns of 100 pixels: wider than the view, so these rows scroll sideways.
     Table(Page(inner, "tab_overall", QStringLiteral("Over All Defect")), "table_overall", single,
-          TableLook{26, 100, true});
+          TableLook{26, 100, false});
     Table(Page(inner, "tab_factory_defect", QStringLiteral("Factory Defect")), "table_factory_defect", single,
           TableLook{26, 90, true});
     Table(Page(inner, "tab_rdt_defect", QStringLiteral("RDT Defect")), "table_rdt_defect", single,
@@ -350,6 +352,9 @@ void BuildResultTab(QTabWidget* tabs)
     FormPair(loops, "label_slc_th", QStringLiteral("SLC ECC TH :"), "result_slc_th", na);
     FormPair(loops, "result_labelfailblockth", QStringLiteral("Fail Block Threshold :"), "result_failblockth", na);
     QFormLayout* totals = Form(bar, "formLayoutWidget_3", "formLayout_3", QRect(0, 194, 239, 297));
+    // The two temperatures need more than the value column leaves: such a value goes below its
+    // caption, where the form has room.
+    totals->setRowWrapPolicy(QFormLayout::WrapLongRows);
     FormPair(totals, "label_rdt_runtime", QStringLiteral("RDT Run Time :"), "result_rdt_runtime", na);
     FormPair(totals, "label_rdt_maxtemp", QStringLiteral("RDT Max Temp. :"), "result_rdt_maxtemp", na);
     FormPair(totals, "label_rdt_erasefail", QStringLiteral("RDT Erase Fail :"), "result_rdt_erasefail", na);
@@ -504,6 +509,32 @@ void Build(QMainWindow* window)
     workOrder->setFrameShape(QFrame::NoFrame);
 
     window->setStyleSheet(StyleSheet());
+}
+
+void FitTextWidths(QWidget* window)
+{
+    auto label = [window](const char* name) { return window->findChild<QLabel*>(QLatin1String(name)); };
+    // The width the label's text needs in the font the style sheet gives it.
+    auto needed = [](QLabel* l) {
+        l->ensurePolished();
+        return l->sizeHint().width();
+    };
+
+    // The title may use the bar up to its right edge.
+    if (QLabel* title = label("diskinfo_titlebasic")) {
+        const int room = title->parentWidget()->width() - title->x();
+        title->resize(qBound(title->width(), needed(title), room), title->height());
+    }
+    // The caption pushes the verdict right; the verdict keeps its right edge.
+    QLabel* caption = label("label_21");
+    QLabel* verdict = label("result_overall_result");
+    if (caption && verdict) {
+        const int gap = verdict->x() - caption->geometry().right() - 1;
+        const int right = verdict->geometry().right();
+        caption->resize(qMax(caption->width(), needed(caption)), caption->height());
+        const int left = qMax(verdict->x(), caption->geometry().right() + 1 + gap);
+        verdict->setGeometry(left, verdict->y(), right - left + 1, verdict->height());
+    }
 }
 
 int WorkOrderLabelWidth(int w, int tabs)

@@ -19,6 +19,11 @@ void Build(QMainWindow* window);
 // The window's built-in style sheet, rules in their fixed order.
 QString StyleSheet();
 
+// Once the window's style sheet is set: captions drawn for the designed font that the font in use
+// would clip ("OEM Identify Information", "RDT Status :") take the width that font needs, within
+// their bar; their neighbours keep their far edge.
+void FitTextWidths(QWidget* window);
+
 // Places the widgets for a window of w by h pixels. barcodePort is the port whose serial number
 // is awaited (0 to 7), or -1; the barcode field is only moved while one is awaited.
 void Relayout(QWidget* window, int w, int h, int barcodePort);

@@ -87,6 +87,9 @@ dlg_errlist::dlg_errlist(QWidget* parent) : QDialog(parent)
         table->setItem(row, 0, codeItem);
         auto* textItem = new QTableWidgetItem(item.second);
         textItem->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+        // The column ends at the dialog's edge and the table does not scroll sideways: a long
+        // description is read in full from its tool tip.
+        textItem->setToolTip(item.second);
         table->setItem(row, 1, textItem);
     }
 }

@@ -2,6 +2,7 @@
 // depend on the project, the NAND found on the disk and the configuration.
 #include "production/middle_project.h"
 
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
@@ -221,6 +222,11 @@ QString FindFWVersionInBytes(const QByteArray& bytes)
         found = m.captured(0).mid(1);
     }
     return found;
+}
+
+bool FwImageExists(const QString& path)
+{
+    return QFileInfo(path).isFile();
 }
 
 QString FindFWVersionFromFWBin(const QString& path)

@@ -43,10 +43,14 @@ extern const char* const RdtAutoSelectFail;  // "Auto Select RDT FW Fail"
 extern const char* const FtkAutoSelectFail;  // "Auto Select FTK FW Fail"
 
 // Paths in the firmware folder (found ignoring case), or the failure text of a failed automatic
-// choice. Whether the file exists is the caller's test.
+// choice. Whether the file exists is the caller's test (FwImageExists).
 QString GetProgrammerFile(const FwChoice& choice, const DISKINFO& disk);
 QString GetRdtFwFile(const FwChoice& choice, const DISKINFO& disk);
 QString GetFtkFwFile(const FwChoice& choice, const DISKINFO& disk);
+
+// Whether a chosen image can be downloaded: only a regular file counts. An empty image name makes
+// the path the firmware folder itself, which exists but is no image.
+bool FwImageExists(const QString& path);
 
 // The version stored in an image ("r" + four dot-separated fields, the first of one character),
 // without its "r"; empty when the file is missing or holds no such text or more than one.

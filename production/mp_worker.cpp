@@ -1,7 +1,6 @@
 // The main production worker: one disk through FT1 (RDT download), FT2 (FTK open card) or
 // PreTest, as a straight sequence of steps. Every step that fails ends the port with its code.
 #include <QElapsedTimer>
-#include <QFile>
 #include <QFileInfo>
 
 #include "config/config_layout.h"
@@ -42,7 +41,7 @@ private:
             const int commit = GetCommit(c_.disk, true, c_.project);
             const QString path = GetProgrammerFile(c_.fw, c_.disk);
             setImage(path);
-            if (!QFile::exists(path))
+            if (!FwImageExists(path))
                 return fileLost(path);
             int rc = midUpdateFW(port_, drive(), path, commit, 0, 0, c_.identity);
             if (rc != MPSTATUS::SUCCESS)
@@ -103,7 +102,7 @@ private:
         status(QStringLiteral("Download FW"));
         const int commit = GetCommit(c_.disk, false, c_.project);
         const int powerOffOn = SetPowerOffOnSec(c_.disk);
-        if (!QFile::exists(path))
+        if (!FwImageExists(path))
             return fileLost(path);
         if (startBase_ == FWBASE::FTK || startBase_ == FWBASE::RDT)
             c_.identity.fwcommit_extradelay = 0;

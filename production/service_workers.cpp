@@ -3,7 +3,6 @@
 // straight sequence of steps on its port's context, like the main worker: no widgets, texts
 // through the port's channel, the port's turn held by the run from the first library call to the
 // result, one result at the end.
-#include <QFile>
 #include <QFileInfo>
 #include <chrono>
 #include <cstring>
@@ -63,7 +62,7 @@ public:
             status(QStringLiteral("Download Programmer"));
             QString note;
             const QString path = programmer(&note);
-            if (!QFile::exists(path))
+            if (!FwImageExists(path))
                 return end(fileLost(path), note);
             int rc = download(path);
             if (rc != MPSTATUS::SUCCESS)
@@ -83,7 +82,7 @@ public:
                 return end(MPSTATUS::SUCCESS, MustPowerReset);
             QString note;
             const QString path = programmer(&note);
-            if (QFile::exists(path)) {
+            if (FwImageExists(path)) {
                 download(path);
                 if (reread(60) != MPSTATUS::SUCCESS)
                     return end(MPSTATUS::SUCCESS, MustPowerReset);
@@ -264,7 +263,7 @@ public:
         status(QStringLiteral("Download FW"));
         const int commit = GetCommit(c_.disk, false, c_.project);
         const int powerOffOnSec = SetPowerOffOnSec(c_.disk);
-        if (!QFile::exists(path))
+        if (!FwImageExists(path))
             return end(fileLost(path), note);
 
         window(60, 90);

@@ -30,6 +30,8 @@ void mp_Timer_CheckResult(MpHost& w);
 void mp_Timer_AutoMode(MpHost& w);
 // Auto mode's set-up at the end of Init: Auto.dat, the barcode keys and the auto-mode tick.
 void AutoMode_Init(MpHost& w);
+// Writes the Status of Auto.dat; a write that fails is logged, and false.
+bool AutoMode_WriteStatus(const QString& status);
 
 // Barcodes: whether the state and the force-barcode box ask for them, and the awaited port
 // (-1 for none), which places the barcode field over that port's row.

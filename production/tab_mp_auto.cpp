@@ -15,16 +15,16 @@
 
 namespace TAB_Mp {
 
-namespace {
-
-bool WriteStatus(const char* status)
+bool AutoMode_WriteStatus(const QString& status)
 {
     const QString file = AutoFile::AutoModeIni();
-    if (AutoFile::WriteStatus(file, QLatin1String(status)))
+    if (AutoFile::WriteStatus(file, status))
         return true;
-    OutputLog(QStringLiteral("[TAB_Mp] Auto Mode : %1 cannot be written to %2").arg(QLatin1String(status), file));
+    OutputLog(QStringLiteral("[TAB_Mp] Auto Mode : %1 cannot be written to %2").arg(status, file));
     return false;
 }
+
+namespace {
 
 // Clears the busy mark of a tick however it ends.
 struct TickGuard {
@@ -64,7 +64,7 @@ void mp_Timer_AutoMode(MpHost& w)
     TickGuard guard(s->AutoTickBusy);
 
     // A cycle is taken up only once RUNNING is in the file: a START that stays would run again.
-    if (!WriteStatus(AutoFile::Running))
+    if (!AutoMode_WriteStatus(QLatin1String(AutoFile::Running)))
         return;
     OutputLog(QStringLiteral("[TAB_Mp] Auto Mode : START"));
 
@@ -82,7 +82,7 @@ void mp_Timer_AutoMode(MpHost& w)
     OutputLog(QStringLiteral("[TAB_Mp] Auto - scan "));
     if (!mp_btnscan_clicked(w)) {
         OutputLog(QStringLiteral("[TAB_Mp] Auto - scan can't start"));
-        WriteStatus(AutoFile::End);
+        AutoMode_WriteStatus(QLatin1String(AutoFile::End));
         return;
     }
     if (ProgramInfo.AutoMode_BarcodeState != -1 || !CheckNeedBarcode(w)) {

@@ -6,12 +6,14 @@
 
 #include "config/config_layout.h"
 #include "device/middle_struct.h"
+#include "production/barcode_check.h"
 #include "production/middle_project.h"
 #include "production/mp_host.h"
 #include "production/tab_mp.h"
 #include "production/tab_mp_report.h"
 #include "production/tab_mp_state.h"
 #include "reports/autosave.h"
+#include "util/msgbox.h"
 #include "util/program_info.h"
 #include "util/tool.h"
 
@@ -35,6 +37,15 @@ int NextAwaitedPort(const State& s)
 
 }  // namespace
 
+std::array<QString, MaxPorts> BarcodesOfOtherPorts(const State& s, int port)
+{
+    std::array<QString, MaxPorts> taken;
+    for (int other = 0; other < MaxPorts; ++other)
+        if (other != port && Present(other) && s.Barcode[other] != QLatin1String(QcFailedBarcode))
+            taken[size_t(other)] = s.Barcode[other];
+    return taken;
+}
+
 void mp_lineEdit_Barcode_returnPressed(MpHost& w)
 {
     State* s = GetState(w);
@@ -43,11 +54,30 @@ void mp_lineEdit_Barcode_returnPressed(MpHost& w)
         return;
     QLineEdit* field = w.mpTab().barcode;
     const QString barcode = field->text();
-    const BarcodeParts parts = BarcodeMask_Parser(ConfigText(w.productConfig().barcode_mask), barcode);
+    const QString mask = ConfigText(w.productConfig().barcode_mask);
+    const BarcodeParts parts = BarcodeMask_Parser(mask, barcode);
     field->clear();
-    // A scan without a serial number under the mask is dropped; the port stays awaited.
+    // A scan without a serial number under the mask is dropped; the port stays awaited. So is one
+    // whose EUI-64 the disk could not take.
     if (parts.serial.isEmpty())
         return;
+    const QString refusal = BarcodeRefusal(w.productConfig(), barcode);
+    if (!refusal.isEmpty()) {
+        PortLog(port, QStringLiteral("Barcode %1 refused: %2").arg(barcode, refusal));
+        return;
+    }
+    // One barcode for two disks would give both one serial number.
+    const int owner = BarcodeOwner(mask, barcode, BarcodesOfOtherPorts(*s, port));
+    if (owner >= 0) {
+        PortLog(port, QStringLiteral("Barcode %1 refused: already entered for [%2]").arg(barcode).arg(owner));
+        // Ports are numbered as the port buttons show them, from 1.
+        MsgBox::warning(w.hostWindow(), QStringLiteral("Barcode %1 is already entered for Port %2.\n"
+                                                       "Please scan the barcode of this disk.")
+                                            .arg(barcode)
+                                            .arg(owner + 1));
+        field->setFocus();
+        return;
+    }
 
     s->Barcode[port] = barcode;
     UiControl_SetBarcodeIndex(w, NextAwaitedPort(*s));

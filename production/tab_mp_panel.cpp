@@ -466,8 +466,12 @@ void UiControl_UpdateQCInfo(MpHost& w)
     const bool needBarcode = CheckNeedBarcode(w);
     int firstPass = -1;
     for (int port = 0; port < MaxPorts; ++port) {
-        if (!Present(port))
+        // A slot without a disk has no row in this pass's run table, whatever an earlier run or
+        // pass left in it.
+        if (!Present(port)) {
+            s->ThreadResult[port].store(MPSTATUS::NO_ITEM);
             continue;
+        }
         const int code = CheckQCError(w, port, QString());
         s->ThreadResult[port].store(code);
         const QString title = GetFWBaseString(Disk(port));
@@ -479,7 +483,7 @@ void UiControl_UpdateQCInfo(MpHost& w)
                 AutoSave_MP_Report(MpReportInputOf(w, port));
             }
         } else {
-            s->Barcode[port] = QStringLiteral("Err");
+            s->Barcode[port] = QLatin1String(QcFailedBarcode);
             UiControl_DisplayResult(w, port, title, code);
             AutoSave_MP_Report(MpReportInputOf(w, port));
         }

@@ -16,6 +16,7 @@
 #include "config/config_layout.h"
 #include "device/middle_struct.h"
 #include "production/auto_file.h"
+#include "production/barcode_check.h"
 #include "production/mp_host.h"
 #include "production/production_run.h"
 #include "production/service_workers.h"
@@ -50,9 +51,23 @@ bool Present(int port)
     return Disk(port).PhysicalDrvName[0] != 0;
 }
 
-void WriteAutoStatus(const QString& status)
+// Why a present port's barcode does not let the run start, or empty: none, one the disk cannot
+// take, or one whose serial number an earlier port holds.
+QString BarcodeNotReady(MpHost& w, const State& s, int port)
 {
-    AutoFile::WriteStatus(AutoFile::AutoModeIni(), status);
+    const QString& barcode = s.Barcode[port];
+    if (barcode.isEmpty())
+        return QStringLiteral("no barcode");
+    const QString refusal = BarcodeRefusal(w.productConfig(), barcode);
+    if (!refusal.isEmpty())
+        return QStringLiteral("barcode %1 refused (%2)").arg(barcode, refusal);
+    std::array<QString, MaxPorts> earlier = BarcodesOfOtherPorts(s, port);
+    for (int later = port + 1; later < MaxPorts; ++later)
+        earlier[size_t(later)].clear();
+    const int owner = BarcodeOwner(ConfigText(w.productConfig().barcode_mask), barcode, earlier);
+    if (owner >= 0)
+        return QStringLiteral("barcode %1 is also the barcode of [%2]").arg(barcode).arg(owner);
+    return QString();
 }
 
 // Whether a state accepts a disk of this firmware base.
@@ -336,11 +351,16 @@ void mp_btnstart_clicked(MpHost& w)
 
     if (CheckNeedBarcode(w)) {
         for (int port = 0; port < MaxPorts; ++port) {
-            if (!Present(port) || !s->Barcode[port].isEmpty())
+            if (!Present(port))
+                continue;
+            // A barcode the disk cannot take counts as none; so does a second one for a serial
+            // number an earlier port already holds (the controller's keys are not checked on entry).
+            const QString why = BarcodeNotReady(w, *s, port);
+            if (why.isEmpty())
                 continue;
             if (ProgramInfo.AutoMode == 1) {
-                OutputLog(QStringLiteral("[TAB_Mp] Auto - [%1] no barcode, the cycle ends").arg(port));
-                WriteAutoStatus(QStringLiteral("END"));
+                OutputLog(QStringLiteral("[TAB_Mp] Auto - [%1] %2, the cycle ends").arg(port).arg(why));
+                AutoMode_WriteStatus(QLatin1String(AutoFile::End));
             } else {
                 const bool fieldShown = w.mpTab().barcode->isVisibleTo(w.hostWindow());
                 MsgBox::warning(w.hostWindow(), fieldShown ? QStringLiteral("Barcode is not input ready.")
@@ -370,7 +390,7 @@ void mp_btnstart_clicked(MpHost& w)
         // The outside controller would otherwise wait for the end of a cycle that never began.
         if (ProgramInfo.AutoMode == 1) {
             OutputLog(QStringLiteral("[TAB_Mp] Auto - a disk's firmware does not suit the state, the cycle ends"));
-            WriteAutoStatus(QStringLiteral("END"));
+            AutoMode_WriteStatus(QLatin1String(AutoFile::End));
         }
         return;
     }
@@ -455,7 +475,7 @@ void mp_Timer_CheckResult(MpHost& w)
     UiControl_StartProcess(w, false);
     OutputLog(QStringLiteral("[TAB_Mp] All Process End, Job Complete."));
     if (ProgramInfo.AutoMode == 1)
-        WriteAutoStatus(QStringLiteral("END"));
+        AutoMode_WriteStatus(QLatin1String(AutoFile::End));
 }
 
 void JoinWorkers(MpHost& w)

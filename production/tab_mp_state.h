@@ -5,6 +5,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <array>
 #include <atomic>
 #include <memory>
 #include <thread>
@@ -64,5 +65,11 @@ public:
 
 // The window's state object, or nullptr before TAB_Mp::Init.
 State* GetState(MpHost& w);
+
+// The barcode of a port that failed the QC pass: it is never asked for one.
+constexpr const char* QcFailedBarcode = "Err";
+
+// The barcodes the present ports other than `port` hold (empty for none and for a QC failure).
+std::array<QString, MaxPorts> BarcodesOfOtherPorts(const State& s, int port);
 
 }  // namespace TAB_Mp

@@ -313,6 +313,20 @@ QString FileNameRegularize(const QString& text)
     return result;
 }
 
+QString WorkOrderFileName(const QString& workOrder)
+{
+    QString result = FileNameRegularize(workOrder);
+    bool dotsOnly = true;
+    for (QChar& c : result) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            c = QLatin1Char('_');
+        dotsOnly = dotsOnly && c == QLatin1Char('.');
+    }
+    if (dotsOnly)
+        result.fill(QLatin1Char('_'));
+    return result;
+}
+
 QString MpReportDefaultTemplate(int kind)
 {
     switch (kind) {
@@ -328,7 +342,7 @@ bool ExpandMpReportTemplate(const QString& templ, const MpReportTokens& tokens, 
     QString text = templ;
     text.replace(QStringLiteral("[MAC]"), tokens.mac);
     text.replace(QStringLiteral("[INITTIME]"), tokens.initTime);
-    text.replace(QStringLiteral("[WO]"), tokens.workOrder);
+    text.replace(QStringLiteral("[WO]"), WorkOrderFileName(tokens.workOrder));
     if (tokens.hasSn)
         text.replace(QStringLiteral("[SN]"), FileNameRegularize(tokens.sn));
     text.replace(QStringLiteral("[TIME]"), tokens.now.toString(QStringLiteral("HHmmss")));

@@ -61,6 +61,10 @@ QString MpReportCycleFile(const QString& fwFolder);
 
 // The text with each of \ / : ? " < > | * replaced by "_".
 QString FileNameRegularize(const QString& text);
+// The work order as it goes into a report's file name: FileNameRegularize, control characters
+// too, and a text of dots only ("." or "..", which would name a folder) all "_". The value inside
+// a report stays as stored.
+QString WorkOrderFileName(const QString& workOrder);
 
 // The file-name template of a report kind when the configuration leaves it empty.
 QString MpReportDefaultTemplate(int kind);
@@ -70,7 +74,7 @@ QString MpReportDefaultTemplate(int kind);
 struct MpReportTokens {
     QString mac;
     QString initTime;
-    QString workOrder;
+    QString workOrder;   // as stored; made fit for a file name when put into the name
     bool hasSn = false;  // per-disk reports only
     QString sn;          // raw; regularized when put into the name
     QDateTime now;

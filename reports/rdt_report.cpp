@@ -139,7 +139,7 @@ RdtReportText ComposeRdtReport(const DISKINFO& diskinfo, const MIDMPINFO& mpinfo
 
     r.steps << QStringLiteral("step1");
     AppendListHead(out, corvin ? kOverallCorvin : kOverall);
-    AppendRows(out, corvin ? kOverallCorvin : kOverall, OverallDefectRows(positions, mpinfo, DieIndex::Physical));
+    AppendRows(out, corvin ? kOverallCorvin : kOverall, OverallDefectRows(positions, mpinfo));
     out += QLatin1String(kEndLine);
 
     const bool empty = DefectListEmpty(defectlist);

@@ -186,7 +186,7 @@ Fields DdrInfoFields(const MIDMPINFO& info)
     return f;
 }
 
-TableRows OverallDefectRows(const RESULTDATA& map, const MIDMPINFO& info, DieIndex index)
+TableRows OverallDefectRows(const RESULTDATA& map, const MIDMPINFO& info)
 {
     TableRows rows;
     if (!GeometryValid(info))
@@ -197,8 +197,8 @@ TableRows OverallDefectRows(const RESULTDATA& map, const MIDMPINFO& info, DieInd
     for (int ich = 0; ich < info.chcnts; ++ich) {
         for (int ice = 0; ice < info.cecnts; ++ice) {
             const PhyNandInfo& pos = positions.at(ich, ice);
-            const int c = index == DieIndex::Logical ? ich : pos.phyCh;
-            const int e = index == DieIndex::Logical ? ice : pos.phyCe;
+            const int c = pos.phyCh;
+            const int e = pos.phyCe;
             for (int lun = 0; lun < info.luncnts; ++lun) {
                 const bool inArrays = c < ArrayChannels && e < ArrayChipEnables && lun < ArrayLuns;
                 auto count = [&](const uint16_t (&a)[8][8][4]) {

@@ -62,12 +62,13 @@ QString DdrSizeText(int code);
 // "Type" ... "DDR Size", then "Eye Height" and "Eye Weight" when 1 to 8 byte lanes were trained.
 Fields DdrInfoFields(const MIDMPINFO& info);
 
-// Per-die counts. The tab reads the arrays at the logical position, the report at the physical
-// one. A position outside the 8 x 8 x 4 arrays (or with no physical position) shows "-".
-enum class DieIndex { Logical, Physical };
+// Per-die counts, one row per logical channel, chip enable and LUN. The per-die arrays are
+// indexed by physical position, so each row takes its counts at the physical channel and chip
+// enable the map gives it; a position outside the 8 x 8 x 4 arrays (or with no physical
+// position) shows "-".
 // Cells: Phy/CH, Phy/CE, LUN, Die Bad, Factory Die Bad, Plane Bad, Factory Plane Bad, Flash Map.
 // No rows when the geometry counts are out of range.
-TableRows OverallDefectRows(const RESULTDATA& map, const MIDMPINFO& info, DieIndex index);
+TableRows OverallDefectRows(const RESULTDATA& map, const MIDMPINFO& info);
 
 // A list whose entries 0 and 1 both have block number 0 holds nothing.
 bool DefectListEmpty(const DEFECTLIST& list);

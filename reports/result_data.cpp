@@ -44,6 +44,7 @@ void RESULTDATA::reset()
     std::memset(CEmap, FlashMapUnused, sizeof(CEmap));
     CHmap_flag = 0;
     CEmap_flag = 0;
+    mapPopulation = FlashPopulation();
     PhyName = PHYNAME();
 }
 
@@ -58,8 +59,19 @@ QString FlashMapFile()
     return Platform::findFileCaseInsensitive(path);
 }
 
+FlashPopulation PopulationOf(const MIDMPINFO& mpinfo)
+{
+    FlashPopulation p;
+    p.maxCH = mpinfo.maxCH;
+    p.maxCE = mpinfo.maxCE;
+    for (int position = 0; position < FlashIdPositions && position < p.maxCH * p.maxCE; ++position)
+        p.populated[size_t(position)] = mpinfo.nand_devids[6 * position] != 0;
+    return p;
+}
+
 void CheckValid_CHCE(RESULTDATA& data, const MIDMPINFO& mpinfo)
 {
+    data.mapPopulation = PopulationOf(mpinfo);
     std::memset(data.CHmap, FlashMapUnused, sizeof(data.CHmap));
     std::memset(data.CEmap, FlashMapUnused, sizeof(data.CEmap));
     data.CHmap_flag = 0;
@@ -115,17 +127,31 @@ void CheckValid_CHCE(const MIDMPINFO& mpinfo)
     CheckValid_CHCE(ResultData, mpinfo);
 }
 
-void LoadPhysicalMap(RESULTDATA& data, const MIDMPINFO& mpinfo)
-{
-    // Every configuration load may change the firmware folder, and with it flashmap.ini.
-    if (data.PhyName.configLoad != g_configLoad.load())
-        data.PhyName.Loaded = false;
-    if (data.PhyName.Loaded)
-        return;
-    CheckValid_CHCE(data, mpinfo);
+namespace {
 
+bool CountsReadable(const MIDMPINFO& mpinfo)
+{
     auto countOk = [](int n) { return n >= 1 && n <= FlashMapSlots; };
-    if (!countOk(mpinfo.chcnts) || !countOk(mpinfo.cecnts) || !countOk(mpinfo.luncnts))
+    return countOk(mpinfo.chcnts) && countOk(mpinfo.cecnts) && countOk(mpinfo.luncnts);
+}
+
+// Reads the name of every physical position of the disk from flashmap.ini; with onlyMissing, only
+// of the positions that have no name yet, and the file not at all when there are none.
+void ReadNames(RESULTDATA& data, const MIDMPINFO& mpinfo, bool onlyMissing)
+{
+    QStringList keys;
+    const int maxCH = mpinfo.maxCH;
+    const int maxCE = mpinfo.maxCE;
+    for (int c = 0; c < maxCH; ++c) {
+        for (int e = 0; e < maxCE; ++e) {
+            if (maxCE * c + e >= FlashIdPositions)
+                break;
+            const QString key = FlashMapKey(c, e);
+            if (!onlyMissing || !data.PhyName.names.contains(key))
+                keys << key;
+        }
+    }
+    if (keys.isEmpty())
         return;
 
     // One parse of the file instead of one per position; keys compare without case as the
@@ -135,17 +161,30 @@ void LoadPhysicalMap(RESULTDATA& data, const MIDMPINFO& mpinfo)
     QMap<QString, QString> stored;
     for (const auto& item : items)
         stored.insert(item.first.trimmed().toLower(), item.second);
+    for (const QString& key : keys)
+        data.PhyName.names.insert(key, stored.value(key.toLower(), QStringLiteral("-")));
+}
 
-    const int maxCH = mpinfo.maxCH;
-    const int maxCE = mpinfo.maxCE;
-    for (int c = 0; c < maxCH; ++c) {
-        for (int e = 0; e < maxCE; ++e) {
-            if (maxCE * c + e >= FlashIdPositions)
-                break;
-            const QString key = FlashMapKey(c, e);
-            data.PhyName.names.insert(key, stored.value(key.toLower(), QStringLiteral("-")));
-        }
+}  // namespace
+
+void LoadPhysicalMap(RESULTDATA& data, const MIDMPINFO& mpinfo)
+{
+    // Every configuration load may change the firmware folder, and with it flashmap.ini.
+    if (data.PhyName.configLoad != g_configLoad.load())
+        data.PhyName.Loaded = false;
+    if (data.PhyName.Loaded) {
+        // Maps made for another disk's population would put this disk's dies on the wrong rows.
+        if (data.mapPopulation == PopulationOf(mpinfo))
+            return;
+        CheckValid_CHCE(data, mpinfo);
+        if (CountsReadable(mpinfo))
+            ReadNames(data, mpinfo, true);
+        return;
     }
+    CheckValid_CHCE(data, mpinfo);
+    if (!CountsReadable(mpinfo))
+        return;
+    ReadNames(data, mpinfo, false);
     data.PhyName.Loaded = true;
     data.PhyName.configLoad = g_configLoad.load();
 }

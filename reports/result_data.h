@@ -4,6 +4,7 @@
 
 #include <QMap>
 #include <QString>
+#include <bitset>
 #include <cstdint>
 
 #include "device/middleware_abi.h"
@@ -19,6 +20,21 @@ struct PHYNAME {
     int configLoad = -1;  // the configuration load the names were read after
 };
 
+// What a position map is built from: the controller's channels and chip enables, and which
+// positions of the ID table carry a die. Two disks of one population share one map.
+struct FlashPopulation {
+    int maxCH = -1;  // -1: no map built yet
+    int maxCE = -1;
+    std::bitset<FlashIdPositions> populated;
+
+    bool operator==(const FlashPopulation& o) const
+    {
+        return maxCH == o.maxCH && maxCE == o.maxCE && populated == o.populated;
+    }
+    bool operator!=(const FlashPopulation& o) const { return !(*this == o); }
+};
+FlashPopulation PopulationOf(const MIDMPINFO& mpinfo);
+
 struct RESULTDATA {
     DISKINFO diskinfo{};
     NVME_HEALTH_INFO_LOG_QVU SmartInfo{};
@@ -31,6 +47,7 @@ struct RESULTDATA {
     uint8_t CEmap[FlashMapSlots];
     int CHmap_flag = 0;
     int CEmap_flag = 0;
+    FlashPopulation mapPopulation;  // the population CHmap and CEmap were built for
     PHYNAME PhyName;
 
     RESULTDATA();
@@ -62,7 +79,10 @@ QString FlashMapFile();
 void CheckValid_CHCE(RESULTDATA& data, const MIDMPINFO& mpinfo);
 void CheckValid_CHCE(const MIDMPINFO& mpinfo);
 
-// Builds the maps and reads the names once after each invalidation.
+// Builds the maps and reads the names once after each invalidation. While the names are current,
+// a disk of the population the maps were built for keeps them as they are; a disk of another
+// population gets maps of its own, keeps the names already read and has the names of positions
+// not read yet added.
 void LoadPhysicalMap(RESULTDATA& data, const MIDMPINFO& mpinfo);
 void LoadPhysicalMap(const MIDMPINFO& mpinfo);
 

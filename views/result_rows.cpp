@@ -118,7 +118,7 @@ TableRows CycleRows(const MIDMPINFO& info)
 
 TableRows ResultOverallRows(const RESULTDATA& map, const MIDMPINFO& info)
 {
-    return OverallDefectRows(map, info, DieIndex::Logical);
+    return OverallDefectRows(map, info);
 }
 
 TableRows ResultFactoryRows(const RESULTDATA& map, const MIDMPINFO& info, const DEFECTLIST& list)

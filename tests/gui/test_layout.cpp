@@ -214,8 +214,8 @@ TEST_F(Layout, TableSettings)
         {"diskinfo_tablesmart", 26, 150, true, false},   {"table_rdt_cycle", 26, 150, true, false},
         {"table_ddr_report", 26, 150, true, false},      {"diskinfo_tableflashid", 26, 47, true, false},
         {"diskinfo_tableclock", 26, 100, true, false},   {"diskinfo_tabledll", 26, 100, true, false},
-        {"diskinfo_tablestrength", 26, 100, true, false}, {"table_overall", 26, 100, true, false},
-        {"diskinfo_tablegrown", 26, 60, true, false},    {"diskinfo_tableddr", 26, 250, true, false},
+        {"diskinfo_tablestrength", 26, 100, true, false}, {"table_overall", 26, 100, false, false},
+        {"diskinfo_tablegrown", 26, 60, false, false},   {"diskinfo_tableddr", 26, 250, true, false},
         {"table_factory_defect", 26, 90, true, false},   {"table_rdt_defect", 26, 85, true, false},
     };
     for (const T& t : tables) {

@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QCheckBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalBlocker>
@@ -95,20 +96,26 @@ TEST_F(Window, StoredSelectionsAndTheConfigSwitch)
     struct Case {
         const char* name;
         int iConfig;
+        const char* configFile;
         int iState;
         const char* autoCfg;
         int config;
         int state;
     };
     const Case cases[] = {
-        {"stored entries", 2, secondState, "", 2, 1},
-        {"configuration beyond the list, unknown state", 7, 0x5A5A, "", 0, 0},
-        {"the switch wins over the stored entry", 1, 0, "line3.ini", 2, 0},
-        {"a switch naming no file selects the first", 2, 0, "line9.ini", 0, 0},
+        {"stored entries", 2, "", secondState, "", 2, 1},
+        {"configuration beyond the list, unknown state", 7, "", 0x5A5A, "", 0, 0},
+        {"the switch wins over the stored entry", 1, "", 0, "line3.ini", 2, 0},
+        {"a switch naming no file selects the first", 2, "", 0, "line9.ini", 0, 0},
+        {"the stored name wins over the position", 0, "Line3.ini", 0, "", 2, 0},
+        {"names compare exactly", 1, "line3.ini", 0, "", 1, 0},
+        {"a name whose file is gone leaves the position", 1, "Gone.ini", 0, "", 1, 0},
+        {"the switch wins over the stored name", 0, "Line2.ini", 0, "line3.ini", 2, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         station.setRegistry("iConfig", c.iConfig);
+        station.setRegistry("ConfigFile", QString::fromLatin1(c.configFile));
         station.setRegistry("iState", c.iState);
         ProgramInfo.AutoCfg = QString::fromLatin1(c.autoCfg);
         open();
@@ -117,6 +124,20 @@ TEST_F(Window, StoredSelectionsAndTheConfigSwitch)
         EXPECT_TRUE(ProgramInfo.AutoCfg.isEmpty());
         station.closeWindow();
     }
+
+    // A file added to the folder moves the stored one down the list: the next start still loads
+    // the configuration that was selected.
+    open();
+    w->widget<QComboBox>("mp_comboconfig")->setCurrentIndex(2);
+    const QString selected = w->widget<QComboBox>("mp_comboconfig")->currentText();
+    station.closeWindow();
+    EXPECT_EQ(station.registryInt("iConfig"), 2);
+    EXPECT_EQ(station.registryText("ConfigFile"), selected);
+    station.addConfigFile("Line0.ini", StationFixture::minimalConfig());
+    open();
+    EXPECT_NE(w->widget<QComboBox>("mp_comboconfig")->findText(selected), 2) << "the new file sorts before";
+    EXPECT_EQ(w->widget<QComboBox>("mp_comboconfig")->currentText(), selected);
+    EXPECT_EQ(QFileInfo(w->configurationFile()).fileName(), selected);
 }
 
 TEST_F(Window, RegistrySettingsAreRestored)
@@ -154,8 +175,9 @@ TEST_F(Window, CloseWritesTheRegistryInOrder)
     w->resize(1111, 777);
     station.closeWindow();
     EXPECT_EQ(station.registryNames(),
-              (QStringList{"iconfig", "istate", "bforcebarcode", "ismaximized", "iwidth", "iheight"}));
+              (QStringList{"iconfig", "configfile", "istate", "bforcebarcode", "ismaximized", "iwidth", "iheight"}));
     EXPECT_EQ(station.registryInt("iConfig"), 1);
+    EXPECT_EQ(station.registryText("ConfigFile"), QStringLiteral("Line2.ini"));
     EXPECT_EQ(station.registryInt("iState"), 4);
     EXPECT_EQ(station.registryInt("bForceBarcode"), 1);
     EXPECT_EQ(station.registryInt("isMaximized"), 0);

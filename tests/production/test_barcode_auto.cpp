@@ -6,7 +6,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProcessEnvironment>
 #include <QTest>
 
@@ -35,6 +37,18 @@ protected:
 
     // The auto-mode tick, driven by the test.
     void stopAutoTimer() { TAB_Mp::GetState(*w)->AutoModeTimer->stop(); }
+    // Auto mode with the first `disks` disks: the controller asks for a cycle and one tick starts
+    // its run.
+    void startAutoCycle(int disks)
+    {
+        commandLine({"/auto"});
+        keepDisks(disks);
+        open();
+        stopAutoTimer();
+        ASSERT_TRUE(AutoFile::WriteStatus(autoDat(), "START"));
+        TAB_Mp::mp_Timer_AutoMode(*w);
+        ASSERT_TRUE(ProgramInfo.Thread_Running.load());
+    }
 
     // Types a barcode into the entry field and presses Return, as a scanner does.
     void scan(const QString& barcode)
@@ -181,6 +195,97 @@ TEST_F(BarcodeAuto, OperatorBarcodesUnderAMaskThenReturnStarts)
     EXPECT_TRUE(station.boxes().isEmpty());
 }
 
+TEST_F(BarcodeAuto, OneBarcodeIsNeverAcceptedForTwoPorts)
+{
+    configure("barcode_mask", "[X]-[SN]-[EUI]");
+    keepDisks(3);
+    open();
+    force()->click();
+    ASSERT_EQ(w->BarcodeIndex, 0);
+    scan("A-SN0001");
+    ASSERT_EQ(w->BarcodeIndex, 1);
+
+    // The same barcode, and another lot's label with the same serial number: refused with a box,
+    // the field empty, the port still awaited.
+    for (const char* again : {"A-SN0001", "B-SN0001-0011223344556677"}) {
+        SCOPED_TRACE(again);
+        station.clearBoxes();
+        scan(QString::fromLatin1(again));
+        EXPECT_EQ(w->BarcodeIndex, 1);
+        EXPECT_TRUE(field()->isVisible());
+        EXPECT_TRUE(field()->text().isEmpty());
+        EXPECT_TRUE(TAB_Mp::GetState(*w)->Barcode[1].isEmpty());
+        ASSERT_EQ(station.boxes().size(), 1);
+        EXPECT_EQ(station.boxes()[0].icon, QMessageBox::Warning);
+        EXPECT_EQ(station.boxes()[0].text, QStringLiteral("Barcode %1 is already entered for Port 1.\n"
+                                                          "Please scan the barcode of this disk.")
+                                               .arg(QLatin1String(again)));
+    }
+    // An EUI-64 the disk cannot take is dropped as a scan without a serial number is.
+    station.clearBoxes();
+    scan("A-SN0002-00112233");
+    EXPECT_EQ(w->BarcodeIndex, 1);
+    EXPECT_TRUE(station.boxes().isEmpty());
+
+    scan("A-SN0002");
+    scan("A-SN0003-0011223344556677");
+    EXPECT_EQ(w->BarcodeIndex, -1);
+    pressReturn();
+    ASSERT_TRUE(ProgramInfo.Thread_Running.load());
+    ASSERT_TRUE(StationFixture::waitFor([] { return !ProgramInfo.Thread_Running.load(); }, 60000));
+    for (const char* serial : {"SN0001", "SN0002", "SN0003"})
+        expectReport(QString::fromLatin1(serial), "FT1-Do RDT");
+}
+
+TEST_F(BarcodeAuto, ControllerBarcodesGetTheScannersChecks)
+{
+    configure("barcode_mask", "[X]-[SN]-[EUI]");
+    configure("autosave_dbg_log", "1");
+    commandLine({"/auto", "/barcode:1"});
+    keepDisks(3);
+    open();
+    stopAutoTimer();
+
+    const struct {
+        const char* port0;
+        const char* port1;
+        const char* log;
+    } cases[] = {
+        {"L-ZB1", "L-ZB1", "[TAB_Mp] Auto - [1] barcode L-ZB1 is also the barcode of [0], the cycle ends"},
+        {"L-ZB1", "M-ZB1-0011223344556677", "[TAB_Mp] Auto - [1] barcode M-ZB1-0011223344556677 is also the barcode of [0]"},
+        {"nodash", "L-ZB2", "[TAB_Mp] Auto - [0] barcode nodash refused (no serial number under the mask), the cycle ends"},
+        {"L-ZB1", "L-ZB2-12345", "[TAB_Mp] Auto - [1] barcode L-ZB2-12345 refused (EUI-64 12345 is not 16 hexadecimal digits)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.log);
+        station.addFile("Auto.dat", QStringLiteral("[AutoMode]\r\nstatus = START\r\n[Barcode]\r\nport0 = %1\r\n"
+                                                   "port1 = %2\r\nport2 = L-ZB3\r\n")
+                                        .arg(QLatin1String(c.port0), QLatin1String(c.port1))
+                                        .toLatin1());
+        TAB_Mp::mp_Timer_AutoMode(*w);
+        EXPECT_TRUE(present(2));
+        EXPECT_FALSE(ProgramInfo.Thread_Running.load());
+        EXPECT_EQ(autoContents().status, QStringLiteral("END"));
+        EXPECT_TRUE(debugLog().contains(QLatin1String(c.log))) << qPrintable(debugLog().right(2000));
+    }
+    EXPECT_TRUE(reports("*.ini").isEmpty());
+    EXPECT_TRUE(station.boxes().isEmpty());
+    EXPECT_EQ(Ini_ReadString("ProductionConfig", "sn_begin", QString(), station.path("Demo_Corvin.ini")), "00000001");
+}
+
+TEST_F(BarcodeAuto, AnEndThatCannotBeWrittenIsLogged)
+{
+    configure("autosave_dbg_log", "1");
+    ASSERT_NO_FATAL_FAILURE(startAutoCycle(1));
+    // A folder in the file's place: the status cannot be written.
+    ASSERT_TRUE(QFile::remove(autoDat()));
+    ASSERT_TRUE(QDir().mkpath(autoDat() + "/held"));
+    ASSERT_TRUE(StationFixture::waitFor([] { return !ProgramInfo.Thread_Running.load(); }, 60000));
+    EXPECT_TRUE(debugLog().contains(QStringLiteral("[TAB_Mp] Auto Mode : END cannot be written to %1").arg(autoDat())))
+        << qPrintable(debugLog().right(2000));
+    ASSERT_TRUE(QDir(autoDat()).removeRecursively());
+}
+
 TEST_F(BarcodeAuto, CyclesThatEndWithoutARun)
 {
     configure("op_fix_production", "7");
@@ -268,13 +373,7 @@ TEST_F(BarcodeAuto, ClosingDuringAnAutoRunStillDeletesAutoDat)
     station.addFile("slow.sh", "#!/bin/sh\nexec sleep 600\n");
     QFile::setPermissions(station.path("slow.sh"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     configure("exec_3rd_app", "slow.sh");
-    commandLine({"/auto"});
-    keepDisks(1);
-    open();
-    stopAutoTimer();
-    ASSERT_TRUE(AutoFile::WriteStatus(autoDat(), "START"));
-    TAB_Mp::mp_Timer_AutoMode(*w);
-    ASSERT_TRUE(ProgramInfo.Thread_Running.load());
+    ASSERT_NO_FATAL_FAILURE(startAutoCycle(1));
     ASSERT_TRUE(StationFixture::waitFor(
         [this] { return label("mp_status_", 0)->text() == QStringLiteral("Execute 3rd Command"); }, 30000));
     station.closeWindow();

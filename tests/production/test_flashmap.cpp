@@ -253,17 +253,36 @@ TEST_F(FlashMapFiles, LoadReadsEveryPositionOnce)
     EXPECT_EQ(other.PhyName.names.size(), 16);
 }
 
-TEST_F(FlashMapFiles, CurrentNamesKeepTheFirstDisksMapsUntilInvalidated)
+TEST_F(FlashMapFiles, EachPopulationGetsItsOwnMapsAndTheNamesStayUntilInvalidated)
 {
-    writeFile(iniPath(), "[flashmap]\r\nch1_ce0=B0\r\n");
+    writeFile(iniPath(), "[flashmap]\r\nch1_ce0=B0\r\nch0_ce4=E4\r\n");
     LoadPhysicalMap(FullDisk(4, 4));
     const uint64_t generation = PhysicalMapGeneration();
+    // An engineer edits the file by hand; the names read stay until the next invalidation.
+    writeFile(iniPath(), "[flashmap]\r\nch1_ce0=renamed\r\nch0_ce4=E4\r\n");
+
+    // Another population: maps of its own, with the names already read.
     const MIDMPINFO second = Disk(4, 4, [](int c, int) { return c == 1 || c == 2; });
     LoadPhysicalMap(second);
+    EXPECT_TRUE(ResultData.PhyName.Loaded);
+    EXPECT_EQ(Map(ResultData.CHmap), Expect({1, 2}));
+    EXPECT_EQ(ResultData.CHmap_flag, 1);
+    EXPECT_EQ(GetPhyNandInfo(0, 0).chText, "1 / 0");
+    EXPECT_EQ(GetPhyNandInfo(0, 0).name, "B0");
+
+    // The first disk's population again: its own maps back, same names.
+    LoadPhysicalMap(FullDisk(4, 4));
     EXPECT_EQ(Map(ResultData.CHmap), Expect({0, 1, 2, 3}));
+    EXPECT_EQ(ResultData.CHmap_flag, 0);
     EXPECT_EQ(GetPhyNandInfo(1, 0).name, "B0");
 
-    writeFile(iniPath(), "[flashmap]\r\nch1_ce0=renamed\r\n");
+    // A disk with positions never read before: only those are read.
+    LoadPhysicalMap(FullDisk(2, 8));
+    EXPECT_EQ(Map(ResultData.CEmap), Expect({0, 1, 2, 3, 4, 5, 6, 7}));
+    EXPECT_EQ(GetPhyNandInfo(0, 4).name, "E4");
+    EXPECT_EQ(GetPhyNandInfo(1, 0).name, "B0");
+    EXPECT_EQ(PhysicalMapGeneration(), generation);
+
     InvalidatePhysicalMap();
     EXPECT_FALSE(ResultData.PhyName.Loaded);
     EXPECT_GT(PhysicalMapGeneration(), generation);
@@ -271,6 +290,23 @@ TEST_F(FlashMapFiles, CurrentNamesKeepTheFirstDisksMapsUntilInvalidated)
     EXPECT_EQ(Map(ResultData.CHmap), Expect({1, 2}));
     EXPECT_EQ(GetPhyNandInfo(0, 0).name, "renamed");
     EXPECT_EQ(GetPhyNandInfo(0, 0).chText, "1 / 0");
+}
+
+TEST_F(FlashMapFiles, SamePopulationKeepsTheMapsAsBuilt)
+{
+    LoadPhysicalMap(FullDisk(4, 4));
+    // A marked entry shows whether the maps were rebuilt: a second disk of the same population,
+    // whatever its other ID bytes and counts, keeps them.
+    ResultData.CEmap[0] = 7;
+    MIDMPINFO same = FullDisk(4, 4);
+    same.nand_devids[1] = 0x99;
+    same.luncnts = 2;
+    LoadPhysicalMap(same);
+    EXPECT_EQ(ResultData.CEmap[0], 7);
+    // One die more or less is another population.
+    same.nand_devids[6 * 15] = 0;
+    LoadPhysicalMap(same);
+    EXPECT_EQ(ResultData.CEmap[0], 0);
 }
 
 TEST_F(FlashMapFiles, ImplausibleCountsLeaveNamesUnread)

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 
 #include "config/config_layout.h"
+#include "production/barcode_check.h"
 #include "production/middle_project.h"
 #include "util/platform.h"
 #include "util/tool.h"
@@ -270,6 +271,63 @@ TEST(Identity, BarcodeMaskSplit)
         EXPECT_EQ(p.serial, QString::fromLatin1(c.serial)) << c.mask << " " << c.barcode;
         EXPECT_EQ(p.eui64, QString::fromLatin1(c.eui)) << c.mask << " " << c.barcode;
     }
+}
+
+// ---- barcodes a disk can take ----
+
+TEST(Identity, BarcodeRefusedWithoutSerialOrWithAnEuiThatIsNoEui64)
+{
+    struct Case {
+        const char* mask;
+        const char* ieee;
+        int ouiExt;
+        const char* barcode;
+        bool refused;
+    } cases[] = {
+        {"", "", OUI_EXTID::SN_ID, "SN0001", false},
+        {"[X]-[SN]", "", OUI_EXTID::SN_ID, "nodash", true},
+        {"[X]-[SN]", "", OUI_EXTID::SN_ID, "A-", true},
+        // The barcode's own EUI-64 is taken unchanged: 16 hexadecimal digits or nothing.
+        {"[X]-[SN]-[EUI]", "", OUI_EXTID::SN_ID, "A-123-0011223344556677", false},
+        {"[X]-[SN]-[EUI]", "", OUI_EXTID::SN_ID, "A-123-00112233aabbccdd", false},
+        {"[X]-[SN]-[EUI]", "", OUI_EXTID::SN_ID, "A-123-001122334455667", true},
+        {"[X]-[SN]-[EUI]", "", OUI_EXTID::SN_ID, "A-123-00112233445566778", true},
+        {"[X]-[SN]-[EUI]", "", OUI_EXTID::SN_ID, "A-123-0011223344556G77", true},
+        {"[X]-[SN]-[EUI]", "1A2B3C", OUI_EXTID::SN_ID, "A-123-XYZ", true},
+        // No EUI-64 in the barcode: built from the OUI, padded and cut by the identity rules.
+        {"[X]-[SN]-[EUI]", "", OUI_EXTID::SN_ID, "A-123", false},
+        {"[X]-[SN]", "1A2B3C", OUI_EXTID::SN_ID, "A-SN0000012F", false},
+        {"[X]-[SN]", "abc", OUI_EXTID::SN_FORCE_HEX, "A-12345", false},
+        {"[X]-[SN]", "1A2B3C", OUI_EXTID::SN_RANDOM, "A-anything", false},
+        {"[X]-[SN]", "OUI-XY", OUI_EXTID::SN_ID, "A-123", true},
+        // A barcode character outside ASCII is no hexadecimal digit.
+        {"[SN]-[EUI]", "", OUI_EXTID::SN_ID, "S-00112233445566\u00e97", true},
+    };
+    for (const Case& c : cases) {
+        PRODUCTIONCONFIG config{};
+        SetConfigText(config.barcode_mask, QString::fromLatin1(c.mask));
+        SetConfigText(config.ieee, QString::fromLatin1(c.ieee));
+        config.iouiext = c.ouiExt;
+        const QString refusal = BarcodeRefusal(config, QString::fromUtf8(c.barcode));
+        EXPECT_EQ(!refusal.isEmpty(), c.refused) << c.mask << " " << c.barcode << ": " << qPrintable(refusal);
+    }
+}
+
+TEST(Identity, BarcodeOwnerComparesSerialNumbers)
+{
+    std::array<QString, MaxPorts> taken;
+    taken[1] = QStringLiteral("LOT1-SN0001");
+    taken[4] = QStringLiteral("LOT1-SN0002");
+    taken[6] = QStringLiteral("LOT9-SN0002");
+    EXPECT_EQ(BarcodeOwner("[X]-[SN]", "LOT1-SN0001", taken), 1);
+    // Another lot, the same serial number: still one number for two disks.
+    EXPECT_EQ(BarcodeOwner("[X]-[SN]", "LOT2-SN0002", taken), 4);
+    EXPECT_EQ(BarcodeOwner("[X]-[SN]", "LOT1-SN0003", taken), -1);
+    EXPECT_EQ(BarcodeOwner("[X]-[SN]", "nodash", taken), -1);
+    // Without a mask the whole text is the serial number.
+    EXPECT_EQ(BarcodeOwner("", "LOT1-SN0001", taken), 1);
+    EXPECT_EQ(BarcodeOwner("", "SN0001", taken), -1);
+    EXPECT_EQ(BarcodeOwner("", "SN0001", {}), -1);
 }
 
 // ---- identity from the configuration ----

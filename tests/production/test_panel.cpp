@@ -400,6 +400,48 @@ TEST_F(Panel, QcStateWritesOneReportPerJudgedDisk)
     }
 }
 
+TEST_F(Panel, QcRunTableListsOnlyTheDisksOfThisPass)
+{
+    const QString three = Disk("q1", 1, "FTK") + "," + Disk("q2", 2, "FTK") + "," + Disk("q3", 3, "FTK");
+    open(Bench(three), Config("op_fix_production = 35\r\nmodel_name = Zentrova NVMe SSD\r\nautosave_mp_report = 10\r\n"
+                              "log_mpfilename = QC\\table.txt",
+                              "[QCSetting]\r\nmodelname = [Auto]\r\nfwversion = \r\nidisksizegb = \r\nvid = \r\nssvid = \r\n"));
+    auto rows = [&] {
+        QFile table(station.path("Logs/QC/table.txt"));
+        EXPECT_TRUE(table.open(QIODevice::ReadOnly)) << qPrintable(table.fileName());
+        QStringList lines = QString::fromLocal8Bit(table.readAll()).split("\r\n", Qt::SkipEmptyParts);
+        if (!lines.isEmpty())
+            lines.removeFirst();  // the header
+        return lines;
+    };
+    ASSERT_TRUE(selectState(STATE::QCCheck));
+    ASSERT_EQ(rows().size(), 3);
+
+    // Two disks gone: the next pass's table has the one left, not two blank rows of the last pass.
+    ASSERT_FALSE(rescan(Bench(Disk("q2", 2, "FTK"))));
+    int slot = -1;
+    for (int port = 0; port < MaxPorts; ++port)
+        if (present(port)) {
+            ASSERT_EQ(slot, -1) << "one disk is left";
+            slot = port;
+        }
+    ASSERT_GE(slot, 0);
+    const QStringList after = rows();
+    ASSERT_EQ(after.size(), 1) << qPrintable(after.join('\n'));
+    EXPECT_TRUE(after[0].startsWith(QStringLiteral("%1   , ").arg(slot))) << qPrintable(after[0]);
+    EXPECT_TRUE(after[0].endsWith(", 0x0000  , PASS")) << qPrintable(after[0]);
+
+    // An earlier production run's results do not reach a later pass either.
+    TAB_Mp::State* s = TAB_Mp::GetState(*w);
+    for (int port = 0; port < MaxPorts; ++port)
+        s->ThreadResult[port].store(MPSTATUS::MID_DOWNLOAD);
+    ASSERT_FALSE(rescan(Bench(Disk("q3", 5, "FTK"))));
+    EXPECT_EQ(rows().size(), 1);
+    for (int port = 0; port < MaxPorts; ++port)
+        if (!present(port))
+            EXPECT_EQ(s->ThreadResult[port].load(), int(MPSTATUS::NO_ITEM)) << port;
+}
+
 TEST_F(Panel, DisplayResultFillsTheErrorText)
 {
     station.addResourceFile("ErrCodeList.ini",
@@ -503,15 +545,23 @@ TEST_F(Panel, SelectingADiskReadsItIntoResultData)
     EXPECT_EQ(GetPhyNandInfo(1, 1).name, "South");
     EXPECT_EQ(GetPhyNandInfo(1, 1).ceText, "3 / 1");
 
-    // Another disk while the names are current keeps the first disk's maps.
+    // Another disk of another population while the names are current: its own maps, the names
+    // already read.
+    station.addFile("FW/flashmap.ini", "[flashmap]\r\nch0_ce1=Renamed\r\n");
     w->listdisk[4]->click();
     EXPECT_EQ(Utf16Field(ResultData.diskinfo.DrvSN), Utf16Field(disk(4).DrvSN));
-    EXPECT_EQ(ResultData.CEmap[0], 1);
-    // After the names go stale the next read rebuilds them.
+    EXPECT_EQ(ResultData.CEmap[0], 0);
+    EXPECT_EQ(ResultData.CEmap_flag, 0);
+    EXPECT_EQ(GetPhyNandInfo(0, 1).ceText, "  1  ");
+    EXPECT_EQ(GetPhyNandInfo(0, 1).name, "North");
+    w->listdisk[3]->click();
+    EXPECT_EQ(ResultData.CEmap[1], 3);
+    EXPECT_EQ(GetPhyNandInfo(1, 1).ceText, "3 / 1");
+    // After the names go stale the next read reads them again.
     InvalidatePhysicalMap();
     w->listdisk[4]->click();
     EXPECT_EQ(ResultData.CEmap[0], 0);
-    EXPECT_EQ(ResultData.CEmap_flag, 0);
+    EXPECT_EQ(GetPhyNandInfo(0, 1).name, "Renamed");
     EXPECT_TRUE(station.boxes().isEmpty());
 }
 

@@ -136,6 +136,8 @@ INSTANTIATE_TEST_SUITE_P(
                     MPSTATUS::MID_GETFWCONFIG, "", "[0] midGetFWconfig Result = 0x"},
         ServiceCase{"FtkImageLost", Ftk, FtkDisk, "ftk_fw_file=missing.fw", MPSTATUS::FW_FILE_LOST, nullptr,
                     "missing.fw) = 0x4001 - "},
+        ServiceCase{"FtkImageNamedEmpty", Ftk, FtkDisk, "ftk_fw_file=", MPSTATUS::FW_FILE_LOST, nullptr,
+                    "[0] FW File Lost ("},
         ServiceCase{"FtkAutomaticChoiceFails", Ftk, "\"fw_base\": \"FTK\", \"nand\": \"samsung\"", "project=tamber", MPSTATUS::FW_FILE_LOST,
                     nullptr, "(Auto Select FTK FW Fail) = 0x4001 - "},
         ServiceCase{"FtkDownloadFails", Ftk, "\"fw_base\": \"FTK\", \"faults\": [{\"fail\": \"UpdateFW\", \"image\": \"ftk\"}]", "",

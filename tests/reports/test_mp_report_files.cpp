@@ -47,6 +47,27 @@ TEST_F(MpReport, IniReportPerDisk)
                           }));
 }
 
+TEST_F(MpReport, WorkOrderNeverLeavesTheLogFolder)
+{
+    // The default text template puts the work order into a folder name.
+    for (const char* order : {"../../escape", "..", "A/B"}) {
+        SCOPED_TRACE(order);
+        MpReportInput input = WithDisks(Input(MPREPORT::TXT_1Drv_Format05, STATE::OpenCard, 3));
+        SetConfigText(input.Config.work_order, QString::fromLatin1(order));
+        AutoSave_MP_Report(input);
+    }
+    EXPECT_EQ(reportFiles(), QStringList({"0A1B2C3D4E5F-.._.._escape-261216081500/ZT0003-261216090507.txt",
+                                          "0A1B2C3D4E5F-A_B-261216081500/ZT0003-261216090507.txt",
+                                          "0A1B2C3D4E5F-__-261216081500/ZT0003-261216090507.txt"}));
+
+    // A work order alone as a folder of the template.
+    MpReportInput input = WithDisks(Input(MPREPORT::INI_1Drv_Format01, STATE::OpenCard, 3, "[WO]\\[SN].ini"));
+    SetConfigText(input.Config.work_order, QStringLiteral(".."));
+    AutoSave_MP_Report(input);
+    EXPECT_TRUE(QFileInfo::exists(logFolder() + "/__/ZT0003.ini"));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("ZT0003.ini")));
+}
+
 TEST_F(MpReport, IniReportKeepsOtherKeysAndSectionsOfAnExistingFile)
 {
     const QString file = logFolder() + "/same.ini";

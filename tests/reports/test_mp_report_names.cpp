@@ -4,22 +4,34 @@
 
 namespace {
 
+// Each text regularized (serial numbers) and as a work order, which must not name a folder either.
 TEST(FileNameRegularize, ReplacesEachForbiddenCharacter)
 {
     const struct {
         const char* in;
         const char* out;
+        const char* workOrder;
     } cases[] = {
-        {"", ""},
-        {"SN0001", "SN0001"},
-        {"A/B:C", "A_B_C"},
-        {"\\/:?\"<>|*", "_________"},
-        {"a b.c-d_e[f]", "a b.c-d_e[f]"},
-        {"..", ".."},
-        {"x**y", "x__y"},
+        {"", "", ""},
+        {"SN0001", "SN0001", "SN0001"},
+        {"A/B:C", "A_B_C", "A_B_C"},
+        {"\\/:?\"<>|*", "_________", "_________"},
+        {"a b.c-d_e[f]", "a b.c-d_e[f]", "a b.c-d_e[f]"},
+        {"..", "..", "__"},
+        {".", ".", "_"},
+        {"...", "...", "___"},
+        // Without separators a dot run is part of one name and climbs nowhere.
+        {"..\\..\\etc", ".._.._etc", ".._.._etc"},
+        {"../..", ".._..", ".._.."},
+        {"a..b", "a..b", "a..b"},
+        {" ..", " ..", " .."},
+        {"tab\there\x7f", "tab\there\x7f", "tab_here_"},
+        {"x**y", "x__y", "x__y"},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(FileNameRegularize(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
+        EXPECT_EQ(WorkOrderFileName(QString::fromUtf8(c.in)), QString::fromUtf8(c.workOrder)) << c.in;
+    }
     EXPECT_EQ(FileNameRegularize(QStringLiteral("Zä/ö")), QStringLiteral("Zä_ö"));
 }
 
@@ -54,9 +66,10 @@ TEST(MpReportTemplate, ExpandsTokensInOrder)
         {"R[DAILYCYC]_[SN].txt", false, "S1", "WO", "R00007_[SN].txt", 1},
         // Every occurrence, one count.
         {"[DAILYCYC][DAILYCYC][TIME][TIME]", false, "", "", "0000700007090507090507", 1},
-        // The serial number is regularized; the work order is taken as stored.
+        // The serial number and the work order are made fit for a file name.
         {"[SN].ini", true, "A/B:C", "", "A_B_C.ini", 0},
-        {"[WO]\\x.txt", true, "", "L1\\B2", "L1\\B2\\x.txt", 0},
+        {"[WO]\\x.txt", true, "", "L1\\B2", "L1_B2\\x.txt", 0},
+        {"[WO]\\x.txt", true, "", "..", "__\\x.txt", 0},
         // Unknown bracketed text and lower-case tokens stay.
         {"[sn][Day][FOO][MAC", true, "S", "", "[sn][Day][FOO][MAC", 0},
         // Tokens are replaced in order: a work order holding a later token gets it replaced.

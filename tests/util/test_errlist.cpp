@@ -62,10 +62,25 @@ TEST_F(ErrListTest, ShowsEveryCodeInFileOrder)
     for (int row = 0; row < 4; ++row) {
         EXPECT_EQ(str(t->item(row, 0)->text()), expected[row][0]);
         EXPECT_EQ(str(t->item(row, 1)->text()), expected[row][1]);
+        EXPECT_EQ(str(t->item(row, 1)->toolTip()), expected[row][1]);
         EXPECT_EQ(t->item(row, 0)->textAlignment(), int(Qt::AlignCenter));
         EXPECT_FALSE(t->item(row, 1)->flags() & Qt::ItemIsEditable);
         EXPECT_EQ(t->rowHeight(row), 24);
     }
+}
+
+TEST_F(ErrListTest, LongDescriptionsReadInFullAsToolTips)
+{
+    const QByteArray text = "Disk size _CFG_DISKSIZE GB is over the NAND size _NANDSIZE GB; lower the configured "
+                            "size or use the suggested size _DISKSIZETH GB of the bad-block plan check";
+    writeErrCodeList("[ErrorCodeString]\r\n0x4005 = " + text + "\r\n");
+    dlg_errlist dialog;
+    dialog.show();
+    QTableWidget* t = table(dialog);
+    ASSERT_EQ(t->rowCount(), 1);
+    // Wider than its column: the tool tip is the only way to read all of it.
+    EXPECT_GT(t->fontMetrics().horizontalAdvance(QString::fromLatin1(text)), t->columnWidth(1));
+    EXPECT_EQ(t->item(0, 1)->toolTip(), QString::fromLatin1(text));
 }
 
 TEST_F(ErrListTest, OpensEmptyWithoutTheFileOrSection)

@@ -39,7 +39,7 @@ TEST(RdtRows, DdrValueTables)
     }
 }
 
-TEST(RdtRows, OverallCountsAtLogicalOrPhysicalPositions)
+TEST(RdtRows, OverallCountsAtThePhysicalPosition)
 {
     // Chip enables 1 and 3 populated: logical CE 1 is physical CE 3.
     auto info = FinishedRecord(1, 2);
@@ -51,12 +51,9 @@ TEST(RdtRows, OverallCountsAtLogicalOrPhysicalPositions)
     info->overall_DieBad[0][3][0] = 33;  // physical CE 3
     auto map = PositionsOf(*info, {{"CH0_CE3", "Top"}});
 
-    const TableRows logical = OverallDefectRows(*map, *info, DieIndex::Logical);
-    const TableRows physical = OverallDefectRows(*map, *info, DieIndex::Physical);
-    ASSERT_EQ(logical.size(), 2);
-    ASSERT_EQ(physical.size(), 2);
-    EXPECT_EQ(logical[1].cells, QStringList({"  0  ", "3 / 1", "0", "11", "0", "0", "0", "Top"}));
-    EXPECT_EQ(physical[1].cells, QStringList({"  0  ", "3 / 1", "0", "33", "0", "0", "0", "Top"}));
+    const TableRows rows = OverallDefectRows(*map, *info);
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[1].cells, QStringList({"  0  ", "3 / 1", "0", "33", "0", "0", "0", "Top"}));
 }
 
 TEST(RdtRows, OverallCountsOutsideTheArraysShowDashes)
@@ -64,7 +61,7 @@ TEST(RdtRows, OverallCountsOutsideTheArraysShowDashes)
     // Sixteen logical channels and LUNs: the arrays hold 8 channels, 8 chip enables and 4 LUNs.
     auto info = FinishedRecord(16, 4, 16);
     auto map = PositionsOf(*info);
-    const TableRows rows = OverallDefectRows(*map, *info, DieIndex::Logical);
+    const TableRows rows = OverallDefectRows(*map, *info);
     ASSERT_EQ(rows.size(), 16 * 4 * 16);
     EXPECT_EQ(rows[3].cells[3], QStringLiteral("0"));        // channel 0, CE 0, LUN 3
     EXPECT_EQ(rows[4].cells[3], QStringLiteral("-"));        // LUN 4
@@ -73,7 +70,7 @@ TEST(RdtRows, OverallCountsOutsideTheArraysShowDashes)
         for (auto field : {&MIDMPINFO::chcnts, &MIDMPINFO::cecnts, &MIDMPINFO::luncnts}) {
             auto copy = FinishedRecord(2, 2);
             (*copy).*field = uint8_t(bad);
-            EXPECT_TRUE(OverallDefectRows(*map, *copy, DieIndex::Physical).isEmpty());
+            EXPECT_TRUE(OverallDefectRows(*map, *copy).isEmpty());
         }
 }
 

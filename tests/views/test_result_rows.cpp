@@ -144,6 +144,45 @@ TEST(ResultTables, FactoryAndRdtRules)
     EXPECT_TRUE(CycleRows(*info).isEmpty());
 }
 
+TEST(ResultTables, OverallCountsSitOnTheRowOfTheirDie)
+{
+    // Physical channel 0 empty, channels 1 and 2 with chip enables 1 and 3: every logical position
+    // differs from its physical one.
+    auto info = FinishedRecord(2, 2, 2);
+    std::memset(info->nand_devids, 0, sizeof(info->nand_devids));
+    info->maxCH = 3;
+    info->maxCE = 4;
+    for (int c : {1, 2})
+        for (int e : {1, 3})
+            Populate(*info, c, e);
+    // Each die's counts name its physical position; a logical index would read another die's.
+    for (int c = 0; c < 8; ++c)
+        for (int e = 0; e < 8; ++e)
+            for (int lun = 0; lun < 4; ++lun) {
+                const int at = 100 * c + 10 * e + lun;
+                info->overall_DieBad[c][e][lun] = uint16_t(at);
+                info->factory_DieBad[c][e][lun] = uint16_t(1000 + at);
+                info->overall_PlnBad[c][e][lun] = uint16_t(2000 + at);
+                info->factory_PlnBad[c][e][lun] = uint16_t(3000 + at);
+            }
+    auto map = PositionsOf(*info, {{"CH2_CE3", "Last"}});
+
+    const TableRows rows = ResultOverallRows(*map, *info);
+    const QStringList expected[] = {
+        {"1 / 0", "1 / 0", "0", "110", "1110", "2110", "3110", "-"},
+        {"1 / 0", "1 / 0", "1", "111", "1111", "2111", "3111", "-"},
+        {"1 / 0", "3 / 1", "0", "130", "1130", "2130", "3130", "-"},
+        {"1 / 0", "3 / 1", "1", "131", "1131", "2131", "3131", "-"},
+        {"2 / 1", "1 / 0", "0", "210", "1210", "2210", "3210", "-"},
+        {"2 / 1", "1 / 0", "1", "211", "1211", "2211", "3211", "-"},
+        {"2 / 1", "3 / 1", "0", "230", "1230", "2230", "3230", "Last"},
+        {"2 / 1", "3 / 1", "1", "231", "1231", "2231", "3231", "Last"},
+    };
+    ASSERT_EQ(rows.size(), 8);
+    for (int i = 0; i < rows.size(); ++i)
+        EXPECT_EQ(rows[i].cells, expected[i]) << i;
+}
+
 TEST(ResultTables, DdrRowsFromOneAtMostOneHundred)
 {
     auto info = FinishedRecord(1, 1);

@@ -2,12 +2,14 @@
 // every sub-tab filled, and the RDT result report saved from the tab and after a scan.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDate>
 #include <QDir>
 #include <QHeaderView>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTableWidget>
 
@@ -449,4 +451,91 @@ TEST_F(Views, HostileCountsFromTheBenchStayInsideTheRecords)
     EXPECT_EQ(rows("table_factory_defect"), int(ResultData.mpinfo.factorybbc));
     lines = exportReport();
     EXPECT_TRUE(ListRows(lines, QStringLiteral("RDT Defect list")).isEmpty());
+}
+
+namespace {
+
+// A Corvin disk that has run its RDT on an FTK base: every table and value of both tabs filled.
+const char* const FilledCorvinDisk =
+    "{\"id\": \"r1\", \"port_id\": 1, \"fw_base\": \"FTK\", \"grown_defects\": 5, \"serial\": \"CV0001\","
+    " \"rdt\": {\"max_soc_temp\": 72, \"max_nand_temp\": 58}}";
+
+// Whether every column of a table can be brought into view: the columns fit, or a scroll bar is
+// offered to reach them.
+bool ColumnsReachable(QTableWidget* t)
+{
+    int width = 0;
+    for (int c = 0; c + 1 < t->columnCount(); ++c)
+        if (!t->isColumnHidden(c))
+            width += t->columnWidth(c);
+    return width <= t->viewport()->width()
+           || (t->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff && t->horizontalScrollBar()->isVisible());
+}
+
+}  // namespace
+
+TEST_F(Views, TextsAndColumnsReadableAtTheDefaultWindowSize)
+{
+    open(Bench("0x7130", FilledCorvinDisk), Config(4, "7130"));
+    ASSERT_EQ(w->size(), QSize(1024, 700));
+    w->listdisk[0]->click();
+    ASSERT_EQ(text("result_rdt_maxtemp"), QStringLiteral("Soc:  72 | Flash:  58"));
+
+    auto* tabs = w->widget<QTabWidget>("tabWidget");
+    for (const char* page : {"tab_info", "tab_result"}) {
+        SCOPED_TRACE(page);
+        tabs->setCurrentWidget(w->widget<QWidget>(page));
+        QApplication::processEvents();
+        // Every text of the side bar is as wide as its font needs, and inside the bar.
+        QWidget* bar = w->widget<QWidget>(page == QLatin1String("tab_info") ? "frame_tab2_leftbar" : "frame_tab3_leftbar");
+        for (QLabel* label : bar->findChildren<QLabel*>()) {
+            if (!label->isVisibleTo(bar) || label->text().isEmpty())
+                continue;
+            SCOPED_TRACE(qPrintable(label->objectName() + ": " + label->text()));
+            EXPECT_GE(label->width(), label->sizeHint().width());
+            const QRect inBar(label->mapTo(bar, QPoint(0, 0)), label->size());
+            EXPECT_LE(inBar.right(), bar->width() - 1);
+            for (QLabel* other : bar->findChildren<QLabel*>())
+                if (other != label && other->isVisibleTo(bar) && !other->isAncestorOf(label) && !label->isAncestorOf(other))
+                    EXPECT_FALSE(QRect(other->mapTo(bar, QPoint(0, 0)), other->size()).intersects(inBar))
+                        << qPrintable(other->objectName());
+        }
+    }
+
+    // The per-die and grown-defect tables are wider than their view: a scroll bar reaches the rest.
+    for (const char* name : {"table_overall", "diskinfo_tablegrown"}) {
+        SCOPED_TRACE(name);
+        QTableWidget* t = table(name);
+        tabs->setCurrentWidget(w->widget<QWidget>(name == QLatin1String("table_overall") ? "tab_result" : "tab_info"));
+        auto* inner = qobject_cast<QTabWidget*>(t->parentWidget()->parentWidget()->parentWidget());
+        ASSERT_NE(inner, nullptr);
+        inner->setCurrentWidget(t->parentWidget());
+        QApplication::processEvents();
+        ASSERT_GT(t->rowCount(), 0);
+        EXPECT_TRUE(ColumnsReachable(t));
+    }
+    // A table whose columns fit keeps its view without a scroll bar.
+    EXPECT_FALSE(table("table_rdt_cycle")->horizontalScrollBar()->isVisible());
+}
+
+// Not a check: saves pictures of both views for a person to look at.
+//   test_views --gtest_also_run_disabled_tests --gtest_filter=*DISABLED_Screenshot*
+TEST_F(Views, DISABLED_Screenshot)
+{
+    open(Bench("0x7130", FilledCorvinDisk), Config(4, "7130"));
+    w->listdisk[0]->click();
+    const QString file = qEnvironmentVariable("ZENTROVA_SCREENSHOT", "/tmp/zentrova-views.png");
+    auto* tabs = w->widget<QTabWidget>("tabWidget");
+    const struct {
+        const char* page;
+        const char* table;
+        const char* suffix;
+    } shots[] = {{"tab_info", "diskinfo_tablegrown", "-info.png"}, {"tab_result", "table_overall", "-result.png"}};
+    for (const auto& s : shots) {
+        tabs->setCurrentWidget(w->widget<QWidget>(s.page));
+        QTableWidget* t = table(s.table);
+        qobject_cast<QTabWidget*>(t->parentWidget()->parentWidget()->parentWidget())->setCurrentWidget(t->parentWidget());
+        QApplication::processEvents();
+        w->grab().save(QString(file).replace(".png", QLatin1String(s.suffix)));
+    }
 }
