@@ -115,8 +115,9 @@ TEST_F(NvmeGuest, ScanListsEveryControllerAndGreysTheSystemsDisk)
         EXPECT_EQ(port("mp_statetitle_", p), QStringLiteral("FTK Disk")) << p;
     // Port IDs are PCI addresses: 0000:00:04.0 is 32.
     EXPECT_EQ(w->listdisk[0]->toolTip(), QStringLiteral("Port ID:32"));
-    EXPECT_EQ(label(QStringLiteral("mp_diskinfo_0"))->styleSheet(), QString());
-    EXPECT_EQ(label(QStringLiteral("mp_diskinfo_2"))->styleSheet(), QStringLiteral("color:rgb(160, 160, 160);"));
+    const QString own = label(QStringLiteral("mp_diskinfo_0"))->styleSheet();
+    EXPECT_FALSE(own.contains(QLatin1String("160"))) << qPrintable(own);
+    EXPECT_EQ(label(QStringLiteral("mp_diskinfo_2"))->styleSheet(), own + QStringLiteral(" color: rgb(160, 160, 160);"));
     EXPECT_EQ(w->listdisk[2]->toolTip(), QStringLiteral("Port ID:48\nIn use by the system (/out on nvme2n1): not written"));
     screenshot(QStringLiteral("1-scan"));
 }
