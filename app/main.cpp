@@ -7,14 +7,16 @@
 #include "app/device_library_cmd.h"
 #include "app/dlg_main_ctl.h"
 #include "app/dlg_passwd_ctl.h"
+#include "util/msgbox.h"
 #include "util/platform.h"
+#include "util/station_layout.h"
 
 int main(int argc, char* argv[])
 {
     // Setting a password is a terminal command: it needs no window, so no display either.
     if (argc > 1 && std::strcmp(argv[1], "--set-password") == 0) {
         QCoreApplication app(argc, argv);
-        Platform::setProgramFolder(QDir(QCoreApplication::applicationDirPath()).absolutePath());
+        StationLayout::of(QDir(QCoreApplication::applicationDirPath()).absolutePath()).apply();
         return Passwd_SetCommand(QCoreApplication::arguments().mid(2));
     }
     // Switching between the simulated bench and real disks is a terminal command too.
@@ -25,7 +27,14 @@ int main(int argc, char* argv[])
     }
 
     QApplication app(argc, argv);
-    Platform::setProgramFolder(QDir(QCoreApplication::applicationDirPath()).absolutePath());
+    // A station folder installed by a package is read-only: the station works in its data folder.
+    const StationLayout layout = StationLayout::of(QDir(QCoreApplication::applicationDirPath()).absolutePath());
+    QString error;
+    if (!layout.prepare(&error)) {
+        MsgBox::critical(nullptr, error);
+        return 1;
+    }
+    layout.apply();
     ApplyCommandLine(ParseCommandLine(QCoreApplication::arguments(), Platform::programFolder()));
 
     MainWindow window;

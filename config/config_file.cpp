@@ -3,6 +3,7 @@
 #include <QHash>
 
 #include "util/ini_store.h"
+#include "util/program_info.h"
 
 IniBatch::IniBatch(const QString& file) : m_file(file) {}
 
@@ -71,4 +72,9 @@ QHash<QString, QString> IniReadSection(const QString& section, const QString& fi
         for (const auto& item : items)
             values.insert(item.first, item.second);
     return values;
+}
+
+QString ConfigFileSuffix()
+{
+    return Quillet_Mode ? QStringLiteral("inx") : QStringLiteral("ini");
 }

@@ -29,6 +29,10 @@ private:
     QVector<Op> m_ops;
 };
 
+// The file name extension of this edition's configurations, without the dot: "ini", or "inx" (keys
+// and values encoded) in the lite edition.
+QString ConfigFileSuffix();
+
 // Whether a file exists but cannot be read as a whole (a repeated key or section, a stray line):
 // every read of it gives the defaults.
 bool IniFileUnreadable(const QString& file);

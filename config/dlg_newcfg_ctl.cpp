@@ -112,7 +112,7 @@ void dlg_newcfg::on_dlg_newcfg_btnOK_clicked()
     const QString name = cfgname->text();
     const QString projectText = comboproject->currentText();
     const QString folder = combofwdir->currentText();
-    const QString extension = Quillet_Mode ? QStringLiteral(".inx") : QStringLiteral(".ini");
+    const QString extension = QLatin1Char('.') + ConfigFileSuffix();
 
     // The validator only guards typing: the name must still be a plain file name here.
     static const QRegularExpression plainName(QStringLiteral("^[0-9a-zA-Z_\\-]{1,64}$"));

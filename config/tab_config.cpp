@@ -52,7 +52,7 @@ bool IsAdministrator()
 
 QString ConfigPattern()
 {
-    return Quillet_Mode ? QStringLiteral("*.inx") : QStringLiteral("*.ini");
+    return QStringLiteral("*.") + ConfigFileSuffix();
 }
 
 QStringList FieldKeys()
@@ -109,9 +109,11 @@ QString AskSaveAsName(ConfigHost& w, const QString& proposed)
 {
     if (SaveAsAsker())
         return SaveAsAsker()(w, proposed);
-    QFileDialog dialog(w.hostWindow(), QStringLiteral("Save As Config"), proposed, QStringLiteral("Config files (*.ini)"));
+    // A name saved with the other edition's extension would not be listed again.
+    QFileDialog dialog(w.hostWindow(), QStringLiteral("Save As Config"), proposed,
+                       QStringLiteral("Config files (*.%1)").arg(ConfigFileSuffix()));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setDefaultSuffix(QStringLiteral("ini"));
+    dialog.setDefaultSuffix(ConfigFileSuffix());
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return QString();
     return dialog.selectedFiles().first();

@@ -308,6 +308,10 @@ void StartRun(MpHost& w, State& s)
 int GetRealState(MpHost& w)
 {
     auto* combo = w.mpTab().states;
+    // A configuration may allow none of the edition's states (the lite edition lists four): an
+    // empty selector names no state, and nothing is resolved for it.
+    if (combo && combo->currentIndex() < 0)
+        return STATE::Auto;
     const int selected = combo ? combo->currentData().toInt() : STATE::Auto;
     if (selected != STATE::Auto)
         return selected;

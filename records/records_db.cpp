@@ -24,6 +24,10 @@ const char* const Schema[] = {
     // Covers the usual yield (by day, configuration and NAND type) without reading the records.
     "CREATE INDEX IF NOT EXISTS run_records_yield ON run_records (day, config_file, nand_type, result_code)",
     "CREATE INDEX IF NOT EXISTS run_records_code ON run_records (result_code)",
+    // The line dashboard's panels: a day's yields by state, station and configuration, and the
+    // hours of the last day, without reading the records; and the latest runs.
+    "CREATE INDEX IF NOT EXISTS run_records_line ON run_records (day, state, station, config_file, result_code, ended_at)",
+    "CREATE INDEX IF NOT EXISTS run_records_ended ON run_records (ended_at)",
     "CREATE TABLE IF NOT EXISTS serial_ranges ("
     " range_key TEXT PRIMARY KEY, last_serial TEXT NOT NULL, issued BIGINT NOT NULL, updated_at TEXT NOT NULL)",
     "CREATE TABLE IF NOT EXISTS issued_serials ("
@@ -48,6 +52,8 @@ const Dimension Dimensions[] = {
     {"state", "state", "State"},
     {"station", "station", "Station"},
     {"model", "model", "Model"},
+    // The hour the run ended, in the station's local time ("yyyy-MM-ddTHH").
+    {"hour", "substr(ended_at, 1, 13)", "Hour"},
 };
 
 const Dimension* findDimension(const QString& name)
@@ -187,6 +193,7 @@ bool RecordsDb::rollback()
 bool RecordsDb::open(QString* error)
 {
     close();
+    const bool reader = use == Use::Reader;
     if (settings.postgres()) {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connectionName);
         db.setHostName(settings.pgHost);
@@ -205,25 +212,36 @@ bool RecordsDb::open(QString* error)
         }
         // A server that vanishes mid-statement is noticed within seconds, not after TCP's minutes.
         db.setConnectOptions(QStringLiteral("connect_timeout=%1;keepalives_idle=5;keepalives_interval=2;"
-                                            "keepalives_count=2;application_name=zentrova;options='-c client_min_messages=warning'")
-                                 .arg(settings.connectTimeoutSeconds));
+                                            "keepalives_count=2;application_name=%2;options='-c client_min_messages=warning%3'")
+                                 .arg(settings.connectTimeoutSeconds)
+                                 .arg(reader ? QStringLiteral("zentrova-reader") : QStringLiteral("zentrova"),
+                                      reader ? QStringLiteral(" -c default_transaction_read_only=on") : QString()));
     } else {
-        QDir().mkpath(QFileInfo(settings.sqliteFile).absolutePath());
+        if (!reader)
+            QDir().mkpath(QFileInfo(settings.sqliteFile).absolutePath());
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
         db.setDatabaseName(settings.sqliteFile);
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=30000"));
+        // A reader never creates the file and waits less: a page that waits half a minute is broken.
+        db.setConnectOptions(reader ? QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000")
+                                    : QStringLiteral("QSQLITE_BUSY_TIMEOUT=30000"));
     }
     QSqlDatabase db = database();
     if (!db.isValid()) {
         *error = QStringLiteral("the Qt SQL driver for %1 is not installed")
                      .arg(settings.postgres() ? QStringLiteral("PostgreSQL") : QStringLiteral("SQLite"));
+        db = QSqlDatabase();  // the last handle goes with the connection (else Qt warns it is in use)
         close();
         return false;
     }
     if (!db.open()) {
         *error = errorText(db.lastError());
+        db = QSqlDatabase();
         close();
         return false;
+    }
+    if (reader) {
+        owner = QThread::currentThread();
+        return true;
     }
     bool ok = true;
     if (!settings.postgres()) {
@@ -243,6 +261,7 @@ bool RecordsDb::open(QString* error)
     ok = ok && exec(QStringLiteral("COMMIT"), error);
     if (!ok) {
         rollback();
+        db = QSqlDatabase();
         close();
         return false;
     }
@@ -263,6 +282,7 @@ bool RecordsDb::open(QString* error)
             "UPDATE serial_ranges SET last_serial = ?, issued = issued + 1, updated_at = ? WHERE range_key = ?"));
     if (!prepared->ready) {
         *error = QStringLiteral("statements could not be prepared");
+        db = QSqlDatabase();
         close();
         return false;
     }
@@ -272,7 +292,7 @@ bool RecordsDb::open(QString* error)
 bool RecordsDb::insert(const QVector<RunRecord>& records, QString* error)
 {
     if (!isOpen() || !prepared) {
-        *error = QStringLiteral("not connected");
+        *error = use == Use::Reader ? QStringLiteral("read-only connection") : QStringLiteral("not connected");
         return false;
     }
     if (!exec(settings.postgres() ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE"), error))
@@ -303,7 +323,7 @@ SerialReservation RecordsDb::reserve(const QString& rangeKey, const QString& ser
 {
     SerialReservation result;
     if (!isOpen() || !prepared) {
-        result.error = QStringLiteral("not connected");
+        result.error = use == Use::Reader ? QStringLiteral("read-only connection") : QStringLiteral("not connected");
         return result;
     }
     // SQLite's own lock waits by sleeping; the station's threads queue on a mutex instead.
@@ -378,7 +398,7 @@ bool RecordsDb::history(const QString& serial, QVector<RunRecord>* records, QStr
 }
 
 bool RecordsDb::yield(const QStringList& dimensions, const QString& from, const QString& to,
-                      QVector<YieldRow>* rows, QString* error)
+                      QVector<YieldRow>* rows, QString* error, bool codeTexts)
 {
     QStringList columns;
     for (const QString& name : dimensions) {
@@ -390,7 +410,7 @@ bool RecordsDb::yield(const QStringList& dimensions, const QString& from, const 
         }
         columns << QLatin1String(d->column);
     }
-    const bool byCode = dimensions.contains(QStringLiteral("code"));
+    const bool byCode = codeTexts && dimensions.contains(QStringLiteral("code"));
     QVariantList values;
     const QString where = dayFilter(from, to, &values);
     const QString keys = columns.join(QStringLiteral(", "));
@@ -411,7 +431,7 @@ bool RecordsDb::yield(const QStringList& dimensions, const QString& from, const 
         return false;
     }
     const int n = int(columns.size());
-    QHash<int, QString> codeTexts;
+    QHash<int, QString> texts;
     QSqlQuery codeText(database());
     if (byCode)
         codeText.prepare(QStringLiteral("SELECT result_text FROM run_records WHERE result_code = ? LIMIT 1"));
@@ -424,18 +444,38 @@ bool RecordsDb::yield(const QStringList& dimensions, const QString& from, const 
             }
             // The code's text is looked up once per code: grouping by it would read every record.
             const int code = q.value(i).toInt();
-            if (!codeTexts.contains(code)) {
+            if (!byCode) {
+                row.keys << QString::asprintf("0x%04X", unsigned(code));
+                continue;
+            }
+            if (!texts.contains(code)) {
                 codeText.bindValue(0, code);
-                codeTexts[code] = codeText.exec() && codeText.next() ? codeText.value(0).toString() : QString();
+                texts[code] = codeText.exec() && codeText.next() ? codeText.value(0).toString() : QString();
                 codeText.finish();
             }
-            row.keys << QString::asprintf("0x%04X ", unsigned(code)) + codeTexts[code];
+            row.keys << QString::asprintf("0x%04X ", unsigned(code)) + texts[code];
         }
         row.total = q.value(n).toLongLong();
         row.passed = q.value(n + 1).toLongLong();
         if (row.total > 0)
             rows->append(row);
     }
+    return true;
+}
+
+bool RecordsDb::latest(int limit, QVector<RunRecord>* records, QString* error)
+{
+    QSqlQuery q(database());
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("SELECT %1 FROM run_records ORDER BY ended_at DESC, record_id DESC LIMIT ?")
+                  .arg(QLatin1String(RecordColumns)));
+    q.addBindValue(qMax(0, limit));
+    if (!q.exec()) {
+        *error = errorText(q.lastError());
+        return false;
+    }
+    while (q.next())
+        records->append(recordFromQuery(q));
     return true;
 }
 

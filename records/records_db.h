@@ -41,8 +41,9 @@ public:
     // The ledger's SQLite connections commit without waiting for the disk: after a power cut the
     // station's own configuration file, written back after each reservation, is ahead of the
     // ledger, so no number comes round again. Records are always committed to the disk, since the
-    // journal forgets them once they are in.
-    enum class Use { Records, Ledger };
+    // journal forgets them once they are in. A Reader only reads: the SQLite file is opened
+    // read-only (never created), a PostgreSQL session is read-only, and the schema is left alone.
+    enum class Use { Records, Ledger, Reader };
     explicit RecordsDb(const RecordsSettings& settings, Use use = Use::Records);
     ~RecordsDb();
     RecordsDb(const RecordsDb&) = delete;
@@ -62,9 +63,12 @@ public:
     // Every record of a serial number, oldest first.
     bool history(const QString& serial, QVector<RunRecord>* records, QString* error);
     // Runs and passes grouped by dimensions (YieldDimensions), for the days from..to ("yyyy-MM-dd",
-    // empty = open end).
+    // empty = open end). A "code" key is "0x%04X" and the code's text from the records; without
+    // codeTexts just "0x%04X", in one statement whatever the number of codes.
     bool yield(const QStringList& dimensions, const QString& from, const QString& to, QVector<YieldRow>* rows,
-               QString* error);
+               QString* error, bool codeTexts = true);
+    // The newest records, newest first, at most limit of them.
+    bool latest(int limit, QVector<RunRecord>* records, QString* error);
     // Every record of the days from..to, oldest first, one call each.
     bool forEach(const QString& from, const QString& to, const std::function<void(const RunRecord&)>& each,
                  QString* error);

@@ -1,9 +1,12 @@
 #include "records/records_settings.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QSysInfo>
 
+#include "util/platform.h"
+#include "util/station_layout.h"
 #include "util/tool.h"
 
 QString RecordsSettings::describe() const
@@ -41,6 +44,61 @@ RecordsSettings RecordsSettingsFromRegistry(const QString& logFolder)
     s.pgPasswordFile = Reg_ReadItem(RegKey, RecordsReg::PgPasswordFile, QString()).trimmed();
     s.localLedger = Reg_ReadItem(RegKey, RecordsReg::LocalLedger, 0) == 1;
     return s;
+}
+
+QStringList StationRecordsFiles(const QString& stationFolder)
+{
+    Platform::setProgramFolder(stationFolder);
+    QStringList found;
+    QDateTime newest;
+    // Either edition's configurations: the lite edition's are ".inx" files.
+    const QStringList configurations = Platform::listFiles(stationFolder, QStringLiteral("*.ini")) +
+                                       Platform::listFiles(stationFolder, QStringLiteral("*.inx"));
+    for (const QString& name : configurations) {
+        const QString file = stationFolder + QLatin1Char('/') + name;
+        const QString setting = Ini_ReadString(QStringLiteral("ProductionConfig"), QStringLiteral("log_folder"),
+                                               QStringLiteral("\x01"), file);
+        if (setting == QLatin1String("\x01"))
+            continue;  // not a production configuration
+        const QString db = InitLogPath(setting) + QLatin1Char('/') + QLatin1String(RecordsDbFileName);
+        const QFileInfo info(db);
+        if (!info.isFile() || found.contains(info.absoluteFilePath()))
+            continue;
+        if (found.isEmpty() || info.lastModified() > newest) {
+            found.prepend(info.absoluteFilePath());
+            newest = info.lastModified();
+        } else {
+            found.append(info.absoluteFilePath());
+        }
+    }
+    return found;
+}
+
+bool ReaderRecordsSettings(const QString& dbFile, const QString& stationFolder, RecordsSettings* settings,
+                           QString* error)
+{
+    *settings = RecordsSettingsFromRegistry(QString());
+    if (!dbFile.isEmpty()) {
+        settings->pgHost.clear();
+        settings->sqliteFile = dbFile;
+        if (!QFileInfo(dbFile).isFile()) {
+            *error = QStringLiteral("%1: no such file").arg(dbFile);
+            return false;
+        }
+        return true;
+    }
+    if (settings->postgres())
+        return true;
+    // An installed station folder keeps its configurations in its data folder.
+    const StationLayout layout = StationLayout::of(stationFolder);
+    layout.apply();
+    const QStringList found = StationRecordsFiles(layout.programFolder);
+    if (found.isEmpty()) {
+        *error = QStringLiteral("no records database in the log folders of %1 (give --db FILE)").arg(layout.programFolder);
+        return false;
+    }
+    settings->sqliteFile = found.first();
+    return true;
 }
 
 QString ReadPasswordFile(const QString& path, QString* error)

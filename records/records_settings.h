@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // Registry store values (section SOFTWARE\Zentrova) that select and describe the database.
 namespace RecordsReg {
@@ -41,6 +42,15 @@ struct RecordsSettings {
 
 // The station's settings: the registry store's values, the SQLite file and the journal in logFolder.
 RecordsSettings RecordsSettingsFromRegistry(const QString& logFolder);
+
+// The SQLite records files in the log folders of the station folder's configurations, newest first.
+// The station folder becomes the program folder (its Resource folder is the one used).
+QStringList StationRecordsFiles(const QString& stationFolder);
+
+// The database a reading tool uses: the SQLite file dbFile when given (it must exist), else the
+// registry store's PostgreSQL connection, else the newest file of StationRecordsFiles(stationFolder).
+bool ReaderRecordsSettings(const QString& dbFile, const QString& stationFolder, RecordsSettings* settings,
+                           QString* error);
 
 // The password from the named file's first line. A file that others may read is not used (as libpq
 // treats ~/.pgpass); *error says why when nothing is returned.

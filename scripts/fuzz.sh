@@ -9,7 +9,8 @@ seconds=${1:-30}
 shift || true
 targets=("$@")
 [ ${#targets[@]} -eq 0 ] && targets=(fuzz_ini_roundtrip fuzz_inx_decode fuzz_config_load fuzz_limit_parsers fuzz_flashmap
-                                  fuzz_auto_file fuzz_bench_state fuzz_fw_image fuzz_fw_version fuzz_barcode_mask)
+                                  fuzz_auto_file fuzz_bench_state fuzz_fw_image fuzz_fw_version fuzz_barcode_mask
+                                  fuzz_dashboard_params)
 
 launcher=()
 if command -v ccache >/dev/null 2>&1; then

@@ -31,14 +31,18 @@ configure() {
     "${launcher[@]}"
 }
 
+# The packaging test (label "packaging") packs and installs the plain build; sanitized binaries
+# add nothing to it.
 run_asan() {
   configure build-asan "-fsanitize=address,undefined -fno-sanitize-recover=all"
   cmake --build build-asan
   # Leaks are not checked: Qt, fontconfig and the offscreen platform keep one-time allocations
-  # to the end of the process. Every memory error and every undefined behaviour is.
+  # to the end of the process. Every memory error and every undefined behaviour is. Tests labelled
+  # "browser" drive an outside browser and those labelled "packaging" dpkg and lintian, which
+  # sanitizers of our code do not look into.
   ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=0:detect_stack_use_after_return=0 \
   UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-    ctest --test-dir build-asan --output-on-failure -j2 -LE qemu "${retry[@]}"
+    ctest --test-dir build-asan --output-on-failure -j2 -LE "browser|packaging|qemu" "${retry[@]}"
 }
 
 # Test folders (below tests/) whose executables run worker threads.

@@ -8,6 +8,8 @@ pkgs=(build-essential cmake ninja-build pkg-config
       libqt5sql5-sqlite libqt5sql5-psql libqt5charts5-dev postgresql
       clang libclang-rt-14-dev
       fonts-dejavu-core
+      libcpp-httplib-dev libsqlite3-dev chromium chromium-driver
+      dpkg-dev lintian
       libnvme-dev nvme-cli qemu-system-x86 busybox-static e2fsprogs cpio)
 missing=()
 for p in "${pkgs[@]}"; do

@@ -4,10 +4,12 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <set>
 
 #include "device/middleware_abi.h"
+#include "simulator/json.h"
 #include "simulator/sim_text.h"
 #include "simulator/bench_reader.h"
 #include "simulator/smart_fields.h"
@@ -601,11 +603,77 @@ Bench loadBench(const std::string& path, std::vector<std::string>* messages)
     return benchFromJson(doc, path, messages);
 }
 
+namespace {
+
+std::string trimmed(const std::string& text)
+{
+    const size_t first = text.find_first_not_of(" \t\r");
+    if (first == std::string::npos)
+        return std::string();
+    return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
+}
+
+// The [Layout] values of an installed station folder's Resource/layout.ini (the station's own
+// INI dialect, keys in lower case).
+std::map<std::string, std::string> installedLayout(const std::string& resourceFolder)
+{
+    std::map<std::string, std::string> values;
+    std::string text;
+    if (!readFile(resourceFolder + "/layout.ini", &text))
+        return values;
+    bool inLayout = false;
+    size_t at = 0;
+    while (at <= text.size()) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string line = trimmed(text.substr(at, end - at));
+        at = end + 1;
+        if (!line.empty() && line[0] == '[') {
+            inLayout = line == "[Layout]";
+            continue;
+        }
+        const size_t eq = line.find('=');
+        if (inLayout && eq != std::string::npos)
+            values[trimmed(line.substr(0, eq))] = trimmed(line.substr(eq + 1));
+    }
+    return values;
+}
+
+// An installed station folder is read-only: its bench lives in the station's data folder (under
+// the root the folder was installed in) and starts as the bench shipped beside the library.
+std::string installedBench(const std::string& resourceFolder)
+{
+    const auto layout = installedLayout(resourceFolder);
+    const auto data = layout.find("data_folder");
+    if (data == layout.end() || data->second.empty() || data->second[0] != '/')
+        return std::string();
+    const std::string station = resourceFolder.substr(0, resourceFolder.rfind('/'));
+    std::string root;
+    const auto as = layout.find("installed_as");
+    if (as != layout.end() && as->second.size() > 1 && station.size() >= as->second.size() &&
+        station.compare(station.size() - as->second.size(), as->second.size(), as->second) == 0)
+        root = station.substr(0, station.size() - as->second.size());
+    const std::string bench = root + data->second + "/bench.json";
+    std::string text;
+    if (!readFile(bench, &text) && readFile(resourceFolder + "/bench.json", &text)) {
+        std::error_code ignored;
+        std::filesystem::create_directories(root + data->second, ignored);
+        writeFileAtomic(bench, text);
+    }
+    return bench;
+}
+
+}  // namespace
+
 std::string benchPath(const std::string& fallbackFolder)
 {
     const char* env = std::getenv("ZENTROVA_BENCH");
     if (env && *env)
         return env;
+    const std::string installed = installedBench(fallbackFolder);
+    if (!installed.empty())
+        return installed;
     return fallbackFolder + "/bench.json";
 }
 

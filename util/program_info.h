@@ -11,7 +11,10 @@ class QWidget;
 // Build constants, read by everything that shows them.
 extern const char* const Project_Title;  // "Zentrova_1.0.0.36"
 extern const char* const Build_Ver;      // "218"
-constexpr bool Quillet_Mode = false;     // lite edition flag; false in this build
+// The lite edition flag. Each executable is linked with the object that defines it (edition/), so
+// both editions share every library and an executable's edition can never change while it runs.
+// An executable that links none of them is the full edition.
+extern const bool Quillet_Mode;
 
 constexpr int MaxPorts = 8;
 constexpr int NoPort = 255;

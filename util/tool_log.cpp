@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "util/platform.h"
+#include "util/station_layout.h"
 #include "util/program_info.h"
 
 namespace {
@@ -27,7 +28,7 @@ DebugLog& debugLog()
 QString resolveLogFolder(const QString& setting)
 {
     if (setting == QLatin1String("Current-Path"))
-        return Platform::programFolder() + QStringLiteral("/Zentrova_Log");
+        return CurrentPathLogFolder();
     if (setting == QLatin1String("Fixed-Path"))
         return QStringLiteral("/var/log/Zentrova_Log");
     if (setting.isEmpty())

@@ -12,9 +12,6 @@
 #include "records/records_db.h"
 #include "records/records_settings.h"
 #include "records/tool/records_chart.h"
-#include "util/platform.h"
-#include "util/program_info.h"
-#include "util/tool.h"
 
 namespace {
 
@@ -91,32 +88,6 @@ QString codeText(int code)
     return code == 0 ? QStringLiteral("PASS") : QString::asprintf("NG 0x%04X", unsigned(code));
 }
 
-// The SQLite files of the station folder's configurations (their log folders), newest first.
-QStringList stationDatabases(const QString& stationFolder)
-{
-    Platform::setProgramFolder(stationFolder);
-    QStringList found;
-    QDateTime newest;
-    for (const QString& name : Platform::listFiles(stationFolder, QStringLiteral("*.ini"))) {
-        const QString file = stationFolder + QLatin1Char('/') + name;
-        const QString setting = Ini_ReadString(QStringLiteral("ProductionConfig"), QStringLiteral("log_folder"),
-                                               QStringLiteral("\x01"), file);
-        if (setting == QLatin1String("\x01"))
-            continue;  // not a production configuration
-        const QString db = InitLogPath(setting) + QLatin1Char('/') + QLatin1String(RecordsDbFileName);
-        const QFileInfo info(db);
-        if (!info.isFile() || found.contains(info.absoluteFilePath()))
-            continue;
-        if (found.isEmpty() || info.lastModified() > newest) {
-            found.prepend(info.absoluteFilePath());
-            newest = info.lastModified();
-        } else {
-            found.append(info.absoluteFilePath());
-        }
-    }
-    return found;
-}
-
 struct Range {
     QString from, to;
 };
@@ -185,27 +156,18 @@ int main(int argc, char** argv)
     const QString command = args.first();
 
     // Which database: --db, else the registry store's PostgreSQL, else the station folder's SQLite.
-    RecordsSettings settings = RecordsSettingsFromRegistry(QString());
-    if (p.isSet(QStringLiteral("db"))) {
-        settings.pgHost.clear();
-        settings.sqliteFile = p.value(QStringLiteral("db"));
-        if (!QFileInfo(settings.sqliteFile).isFile())
-            return fail(QStringLiteral("%1: no such file").arg(settings.sqliteFile));
-    } else if (!settings.postgres()) {
-        const QString station = p.isSet(QStringLiteral("station")) ? QFileInfo(p.value(QStringLiteral("station"))).absoluteFilePath()
-                                                                   : QCoreApplication::applicationDirPath();
-        const QStringList found = stationDatabases(station);
-        if (found.isEmpty())
-            return fail(QStringLiteral("no records database in the log folders of %1 (give --db FILE)").arg(station));
-        settings.sqliteFile = found.first();
-    }
+    RecordsSettings settings;
+    QString error;
+    const QString station = p.isSet(QStringLiteral("station")) ? QFileInfo(p.value(QStringLiteral("station"))).absoluteFilePath()
+                                                               : QCoreApplication::applicationDirPath();
+    if (!ReaderRecordsSettings(p.value(QStringLiteral("db")), station, &settings, &error))
+        return fail(error);
     if (command == QLatin1String("where")) {
         out() << settings.describe() << '\n';
         return 0;
     }
 
     RecordsDb db(settings);
-    QString error;
     if (!db.open(&error))
         return fail(QStringLiteral("%1: %2").arg(settings.describe(), error));
 

@@ -212,3 +212,58 @@ TEST(RecordsSettings, ThePasswordComesOnlyFromAPrivateFileAndIsNeverDescribed)
     s.pgPasswordFile = file;
     EXPECT_EQ(s.describe(), QStringLiteral("PostgreSQL zentrova@db.line:5432/zentrova"));
 }
+
+class RecordsReader : public ::testing::TestWithParam<Backend> {
+protected:
+    QTemporaryDir dir;
+};
+
+INSTANTIATE_TEST_SUITE_P(Backends, RecordsReader, ::testing::Values(Backend::SQLite, Backend::PostgreSQL),
+                         [](const ::testing::TestParamInfo<Backend>& info) { return backendName(info.param); });
+
+TEST_P(RecordsReader, ReadsTheLatestRunsAndHoursAndChangesNothing)
+{
+    RecordsSettings s;
+    RECORDS_SETTINGS_OR_SKIP(GetParam(), dir.path(), QStringLiteral("St1"), s);
+    RecordsDb reader(s, RecordsDb::Use::Reader);
+    QString error;
+    if (GetParam() == Backend::SQLite) {
+        EXPECT_FALSE(reader.open(&error));  // a reader never makes the file
+        EXPECT_FALSE(QFile::exists(s.sqliteFile));
+    }
+    QVector<RunRecord> batch;
+    for (int i = 0; i < 3; ++i) {
+        RunRecord r = sampleRecord(QStringLiteral("SN%1").arg(i), i == 1 ? 0x000C : 0);
+        r.recordId = NewRecordId();
+        r.station = s.station;
+        r.endedAt = QDateTime(QDate(2031, 3, 14), QTime(9 + i, 15));
+        batch << r;
+    }
+    {
+        RecordsDb writer(s);
+        ASSERT_TRUE(writer.open(&error) && writer.insert(batch, &error)) << error.toStdString();
+    }
+    ASSERT_TRUE(reader.open(&error)) << error.toStdString();
+
+    QVector<RunRecord> latest;
+    ASSERT_TRUE(reader.latest(2, &latest, &error)) << error.toStdString();
+    ASSERT_EQ(latest.size(), 2);
+    EXPECT_EQ(latest[0].serial, QStringLiteral("SN2"));
+    EXPECT_EQ(latest[1].serial, QStringLiteral("SN1"));
+    EXPECT_EQ(latest[1].fwImages, batch[1].fwImages);
+
+    QVector<YieldRow> rows;
+    ASSERT_TRUE(reader.yield({QStringLiteral("hour"), QStringLiteral("code")}, QString(), QString(), &rows, &error, false))
+        << error.toStdString();
+    QStringList keys;
+    for (const YieldRow& row : rows)
+        keys << row.keys.join(QLatin1Char(' '));
+    EXPECT_EQ(keys, (QStringList{QStringLiteral("2031-03-14T09 0x0000"), QStringLiteral("2031-03-14T10 0x000C"),
+                                 QStringLiteral("2031-03-14T11 0x0000")}));
+
+    EXPECT_FALSE(reader.insert({sampleRecord(QStringLiteral("SN9"))}, &error));
+    QSqlQuery remove(reader.database());
+    EXPECT_FALSE(remove.exec(QStringLiteral("DELETE FROM run_records")));
+    DbReader check(s);
+    EXPECT_EQ(check.count(QStringLiteral("SELECT COUNT(*) FROM run_records")), 3);
+}
