@@ -22,7 +22,7 @@ int main(int argc, char* argv[])
     // Switching between the simulated bench and real disks is a terminal command too.
     if (argc > 1 && std::strcmp(argv[1], "--device-library") == 0) {
         QCoreApplication app(argc, argv);
-        Platform::setProgramFolder(QDir(QCoreApplication::applicationDirPath()).absolutePath());
+        StationLayout::of(QDir(QCoreApplication::applicationDirPath()).absolutePath()).apply();
         return DeviceLibrary_Command(QCoreApplication::arguments().mid(2));
     }
 

@@ -3,7 +3,8 @@
 #   asan  - everything built and run under AddressSanitizer + UndefinedBehaviorSanitizer; the first
 #           report ends the test that made it (and so fails the run). The QEMU guest test (LABEL
 #           qemu) is left out: its guest would run the sanitized station under emulation.
-#   tsan  - the threaded parts (device layer and simulated library, the production workers and runs)
+#   tsan  - the threaded parts (device layer and simulated library, the production workers and runs,
+#           the NVMe device library)
 #           under ThreadSanitizer, with scripts/tsan.supp for Qt's insides.
 # Usage: scripts/sanitize.sh [asan|tsan]...   (both when none is named)
 set -euo pipefail
@@ -46,7 +47,7 @@ run_asan() {
 }
 
 # Test folders (below tests/) whose executables run worker threads.
-tsan_dirs=(device production)
+tsan_dirs=(device production nvme)
 
 run_tsan() {
   configure build-tsan "-fsanitize=thread"
@@ -55,6 +56,7 @@ run_tsan() {
     case $d in
       device) targets+=(device_tests) ;;
       production) targets+=(test_production) ;;
+      nvme) targets+=(test_nvme) ;;
     esac
   done
   cmake --build build-tsan --target "${targets[@]}"

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -90,6 +91,14 @@ public:
     int64_t clock = 0;
     int opened = 0, closed = 0;
 
+    // The library serves ports from several threads at once: every record of a call is taken whole.
+    void record(const std::string& call)
+    {
+        std::lock_guard<std::mutex> g(mu);
+        calls.push_back(call);
+    }
+    std::mutex mu;
+
     FakeDisk* byFd(int fd) { return fd >= 100 && fd - 100 < int(disks.size()) ? &disks[size_t(fd - 100)] : nullptr; }
     bool called(const std::string& prefix) const
     {
@@ -115,18 +124,23 @@ public:
     }
     int open(const std::string& name) override
     {
-        calls.push_back("open " + name);
+        record("open " + name);
         for (size_t i = 0; i < disks.size(); ++i)
             if (disks[i].controller.name == name) {
+                std::lock_guard<std::mutex> g(mu);
                 ++opened;
                 return int(100 + i);
             }
         return -ENOENT;
     }
-    void close(int) override { ++closed; }
+    void close(int) override
+    {
+        std::lock_guard<std::mutex> g(mu);
+        ++closed;
+    }
     int identifyCtrl(int fd, nvme_id_ctrl* id) override
     {
-        calls.push_back("identify-ctrl");
+        record("identify-ctrl");
         FakeDisk* d = byFd(fd);
         if (d->identifyAnswer)
             return d->identifyAnswer;
@@ -135,7 +149,7 @@ public:
     }
     int activeNamespaces(int fd, nvme_ns_list* list) override
     {
-        calls.push_back("list-ns");
+        record("list-ns");
         FakeDisk* d = byFd(fd);
         std::memset(list, 0, sizeof *list);
         for (size_t i = 0; i < d->namespaces.size(); ++i)
@@ -144,7 +158,7 @@ public:
     }
     int identifyNs(int fd, uint32_t nsid, nvme_id_ns* ns) override
     {
-        calls.push_back("identify-ns " + std::to_string(nsid));
+        record("identify-ns " + std::to_string(nsid));
         FakeDisk* d = byFd(fd);
         if (nsid == 0 || nsid > d->namespaces.size())
             return 0x0B;
@@ -153,36 +167,37 @@ public:
     }
     int smartLog(int fd, nvme_smart_log* log) override
     {
-        calls.push_back("smart");
+        record("smart");
         FakeDisk* d = byFd(fd);
         *log = d->smart;
         return d->smartAnswer;
     }
     int fwDownload(int fd, uint32_t offset, void* data, uint32_t length) override
     {
-        calls.push_back("fw-download " + std::to_string(offset) + " " + std::to_string(length));
+        record("fw-download " + std::to_string(offset) + " " + std::to_string(length));
         const auto* bytes = static_cast<const uint8_t*>(data);
+        std::lock_guard<std::mutex> g(mu);
         pieces.emplace_back(offset, std::vector<uint8_t>(bytes, bytes + length));
         return byFd(fd)->downloadAnswer(offset);
     }
     int fwCommit(int fd, uint8_t action, uint8_t slot) override
     {
-        calls.push_back("fw-commit " + std::to_string(action) + " " + std::to_string(slot));
+        record("fw-commit " + std::to_string(action) + " " + std::to_string(slot));
         return byFd(fd)->commitAnswer;
     }
     int formatNvm(int fd, uint32_t nsid, uint8_t lbaf, uint8_t ses, uint32_t) override
     {
-        calls.push_back("format " + std::to_string(nsid) + " lbaf " + std::to_string(lbaf) + " ses " + std::to_string(ses));
+        record("format " + std::to_string(nsid) + " lbaf " + std::to_string(lbaf) + " ses " + std::to_string(ses));
         return byFd(fd)->formatAnswer;
     }
     int sanitize(int fd, uint8_t action) override
     {
-        calls.push_back("sanitize " + std::to_string(action));
+        record("sanitize " + std::to_string(action));
         return byFd(fd)->sanitizeAnswer;
     }
     int sanitizeLog(int fd, nvme_sanitize_log_page* log) override
     {
-        calls.push_back("sanitize-log");
+        record("sanitize-log");
         FakeDisk* d = byFd(fd);
         std::memset(log, 0, sizeof *log);
         log->etbe = htole32(10);
@@ -196,7 +211,7 @@ public:
     int resetSubsystem(int fd) override { return reset(fd, "reset-subsystem"); }
     int reset(int fd, const std::string& what)
     {
-        calls.push_back(what);
+        record(what);
         FakeDisk* d = byFd(fd);
         if (d->lostOnReset)
             d->identifyAnswer = -ENODEV;

@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <atomic>
+#include <thread>
 
 #include "nvme/nvme_kernel.h"
 #include "nvme/nvme_ports.h"
@@ -207,6 +209,47 @@ TEST(NvmeScan, FoundAgainByPortIdUnderANewName)
     disk.iCmdType = CMDTYPE::USB_ASM;
     m.disks[0].identifyAnswer = 0;
     EXPECT_EQ(MID_GetDiskInfoByPortID(0, &disk, 0), MPSTATUS::MID_DISKLOST) << "not a disk of this library";
+}
+
+// The station calls the library for eight ports from eight threads at once, and hands over a
+// configuration meanwhile.
+TEST(NvmeThreads, EightPortsServedAtOnce)
+{
+    FakeMachine m;
+    for (int n = 0; n < 8; ++n) {
+        char pci[16];
+        std::snprintf(pci, sizeof pci, "0000:00:%02x.0", 4 + n);
+        m.add(n, pci, "Disk", "SN-" + std::to_string(n), 1000);
+    }
+    std::atomic<int> failures{0};
+    std::vector<std::thread> threads;
+    for (int n = 0; n < 8; ++n) {
+        threads.emplace_back([n, &failures] {
+            const std::string drive = "/dev/nvme" + std::to_string(n);
+            const std::u16string name = U16(drive);
+            for (int i = 0; i < 100; ++i) {
+                DISKINFO disk{};
+                NVME_HEALTH_INFO_LOG_QVU health{};
+                if (MID_GetDiskInfoByPhysicalDrvName(n, name.c_str(), &disk) != MPSTATUS::SUCCESS
+                    || Text(disk.PhysicalDrvName) != drive || Text(disk.DrvSN) != "SN-" + std::to_string(n))
+                    ++failures;
+                if (MID_GetLogPage_SMART(n, name.c_str(), &health) != MPSTATUS::SUCCESS)
+                    ++failures;
+                if (MID_SmartClean(n, name.c_str()) != MPSTATUS::MID_CMDTYPE_ERR)
+                    ++failures;
+            }
+        });
+    }
+    threads.emplace_back([] {
+        for (int i = 0; i < 100; ++i)
+            LoadConfig(i % 2 ? "0010" : "");
+    });
+    for (std::thread& t : threads)
+        t.join();
+    LoadConfig("");
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_EQ(m.opened, m.closed);
+    EXPECT_EQ(m.log.size(), 800u) << "one line per unsupported call, none lost";
 }
 
 // ---- the kernel machine over a sysfs and /proc of our own ----
