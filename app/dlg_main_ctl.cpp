@@ -1,6 +1,7 @@
 // MainWindow: start-up sequence and the slots that hand over to the tab controllers.
 #include "app/dlg_main_ctl.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -14,6 +15,7 @@
 #include "app/dlg_main_ui.h"
 #include "app/dlg_passwd_ctl.h"
 #include "app/dlg_wait_ctl.h"
+#include "app/notice_strip.h"
 #include "config/tab_config.h"
 #include "device/dlg_errlist_ctl.h"
 #include "device/middle_io.h"
@@ -21,6 +23,7 @@
 #include "util/msgbox.h"
 #include "util/platform.h"
 #include "util/program_info.h"
+#include "util/station_notices.h"
 #include "util/tool.h"
 #include "views/dlg_flashmap_ctl.h"
 #include "views/result_data.h"
@@ -31,6 +34,19 @@ std::function<bool()>& AdminCheck()
 {
     static std::function<bool()> check;
     return check;
+}
+
+// The board calls this on the thread that raised the notice. It only posts to the application
+// object, which outlives every window, and there every station window repaints its strip: no
+// thread ever holds a pointer to a window that may be gone.
+void NoticesChanged()
+{
+    if (QCoreApplication* app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(app, [] {
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (auto* window = qobject_cast<MainWindow*>(top))
+                    window->ShowNotices();
+        }, Qt::QueuedConnection);
 }
 }  // namespace
 
@@ -74,6 +90,7 @@ void MainWindow::Startup()
     mpTab_.find(this);
     diskInfoTab_.find(this);
     resultTab_.find(this);
+    StationNotices::SetChangedCallback(NoticesChanged);
 
     // An ordinary top-level window.
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
@@ -153,6 +170,8 @@ void MainWindow::Startup()
         configs->setCurrentIndex(GetIndexByMediaData(configs, ProgramInfo.AutoCfg));
         ProgramInfo.AutoCfg.clear();
     }
+    TAB_Mp::UiControl_ShowRunSummary(*this);
+    ShowNotices();
 }
 
 void MainWindow::RestoreSelections()
@@ -241,6 +260,14 @@ void MainWindow::selectConfiguration(int index)
 void MainWindow::UpdateLayout()
 {
     MainUi::Relayout(this, width(), height(), BarcodeIndex);
+    // The strip's lines are cut to the width, and how many notice lines fit depends on the height.
+    TAB_Mp::UiControl_ShowRunSummary(*this);
+    ShowNotices();
+}
+
+void MainWindow::ShowNotices()
+{
+    NoticeStrip::Show(this);
 }
 
 // ---- slots that only hand over ----

@@ -90,6 +90,8 @@ public:
     void MainWindow_SelectDisk(int selid);
     // Lays the widgets out again for the current window size.
     void UpdateLayout();
+    // Shows the station's notices under the port panel as the board holds them now.
+    void ShowNotices();
     // One tick of the application timer (connected to AppRunTimer).
     void AppRunTimer_Tick();
 

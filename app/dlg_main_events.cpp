@@ -148,6 +148,9 @@ void MainWindow::AppRunTimer_Tick()
                 waitdlg->done(1);
         }
 
+        // The shift's totals grow as workers record their results, which may be after the run's end.
+        TAB_Mp::UiControl_ShowRunSummary(*this);
+
         // A wait-dialog job may be rewriting the disk list and talking to the same ports: the
         // keep-alive waits for a tick without one.
         const bool busy = ProgramInfo.Thread_Running || (waitdlg && waitdlg->jobRunning());

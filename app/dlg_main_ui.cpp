@@ -207,6 +207,26 @@ void BuildPortPanels(QFrame* frame)
         form->setWidget(0, QFormLayout::FieldRole, option);
         rows->addLayout(form);
     }
+
+    // Below the port panels: the run summary and the station's notices. The strip keeps the
+    // height of its lines; the rows share the rest.
+    auto* strip = new QFrame(area);
+    strip->setObjectName(QStringLiteral("mp_noticestrip"));
+    strip->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    auto* lines = new QVBoxLayout(strip);
+    lines->setObjectName(QStringLiteral("mp_noticelines"));
+    lines->setContentsMargins(4, 2, 4, 2);
+    lines->setSpacing(0);
+    auto* summary = new QLabel(strip);
+    summary->setObjectName(QStringLiteral("mp_summary"));
+    summary->setTextFormat(Qt::PlainText);
+    lines->addWidget(summary);
+    auto* notices = new QLabel(strip);
+    notices->setObjectName(QStringLiteral("mp_notices"));
+    notices->setTextFormat(Qt::PlainText);
+    notices->hide();
+    lines->addWidget(notices);
+    rows->addWidget(strip);
 }
 
 void BuildProductionTab(QTabWidget* tabs)
@@ -461,6 +481,9 @@ QString StyleSheet()
     s += QStringLiteral(
         "#mp_btnerrlist, #result_btnflashmap { text-align: right; background-color: transparent; "
         "border: none; }\n");
+    s += QStringLiteral(
+        "#mp_noticestrip { border: none; border-top: 1px solid rgb(204, 204, 204); }\n"
+        "#mp_notices { color: rgb(200, 60, 0); font-weight: bold; }\n");
     return s;
 }
 
@@ -542,6 +565,15 @@ int WorkOrderLabelWidth(int w, int tabs)
     return (w - 128 * tabs) / 2 + 40;
 }
 
+int PortRowsHeight(QWidget* window)
+{
+    QWidget* area = window->findChild<QWidget*>(QStringLiteral("verticalLayoutWidget_10"));
+    QWidget* strip = window->findChild<QWidget*>(QStringLiteral("mp_noticestrip"));
+    if (!area)
+        return 0;
+    return strip && strip->isVisibleTo(area) ? strip->y() : area->height();
+}
+
 int BarcodeFieldY(int panelAreaHeight, int port, int optionNoteHeight)
 {
     const int rowTop = panelAreaHeight * port / 8 + 5;
@@ -603,7 +635,7 @@ void Relayout(QWidget* window, int w, int h, int barcodePort)
         if (area && note) {
             if (area->layout())
                 area->layout()->activate();
-            move("mp_lineEdit_Barcode", 508, BarcodeFieldY(area->height(), barcodePort, note->height()));
+            move("mp_lineEdit_Barcode", 508, BarcodeFieldY(PortRowsHeight(window), barcodePort, note->height()));
         }
     }
 }

@@ -34,6 +34,8 @@ int WorkOrderLabelWidth(int w, int tabs);
 // Top of the barcode field over the awaited port's row: the row's top inside the port-panel area
 // (the area split into eight equal rows) plus 5, then centred on the port's option note.
 int BarcodeFieldY(int panelAreaHeight, int port, int optionNoteHeight);
+// Height of the eight port rows: the port-panel widget down to the notice strip under them.
+int PortRowsHeight(QWidget* window);
 
 }  // namespace MainUi
 

@@ -31,6 +31,7 @@
 #include "util/msgbox.h"
 #include "util/platform.h"
 #include "util/program_info.h"
+#include "util/station_notices.h"
 #include "util/tool.h"
 
 namespace {
@@ -119,6 +120,27 @@ QString AskSaveAsName(ConfigHost& w, const QString& proposed)
     return dialog.selectedFiles().first();
 }
 
+// What the load of a configuration changed on its own: the operator sees it on the station's
+// notices until a load without it.
+void RaiseLoadNotices(const QString& name, const QString& unreadable, const QStringList& replaced,
+                      const QStringList& cut)
+{
+    if (!unreadable.isEmpty())
+        StationNotices::Raise(QStringLiteral("config.unreadable"),
+                              QStringLiteral("%1 cannot be read (%2): every item took its default").arg(name, unreadable));
+    else
+        StationNotices::Clear(QStringLiteral("config.unreadable"));
+    QStringList parts;
+    if (!replaced.isEmpty())
+        parts << QStringLiteral("not a number, default used: ") + replaced.join(QStringLiteral(", "));
+    if (!cut.isEmpty())
+        parts << QStringLiteral("too long, cut to the field: ") + cut.join(QStringLiteral(", "));
+    if (parts.isEmpty())
+        StationNotices::Clear(QStringLiteral("config.defaults"));
+    else
+        StationNotices::Raise(QStringLiteral("config.defaults"), name + QStringLiteral(": ") + parts.join(QStringLiteral("; ")));
+}
+
 }  // namespace
 
 void TAB_Config_SetSaveAsAsker(std::function<QString(ConfigHost&, const QString&)> asker)
@@ -177,6 +199,7 @@ void ListIni(ConfigHost& w)
     cfgList->clear();
 
     const QString folder = Platform::programFolder();
+    QStringList unlisted;
     for (const QString& name : Platform::listFiles(folder, ConfigPattern())) {
         const QString file = Getfullpath(QString(), name);
         if (!QFileInfo(file).isFile())
@@ -186,6 +209,7 @@ void ListIni(ConfigHost& w)
             OutputLog(QStringLiteral("[TAB_Config] %1 is not a readable INI file (repeated key or section, or a "
                                      "stray line): not listed")
                           .arg(name));
+            unlisted << name;
             continue;
         }
         const QString fw = Ini_ReadString(SecProduction, QStringLiteral("fw_folder"), QString(), file);
@@ -208,6 +232,12 @@ void ListIni(ConfigHost& w)
         mpList->addItem(name, name.toLower());
         cfgList->addItem(name, name.toLower());
     }
+    if (unlisted.isEmpty())
+        StationNotices::Clear(QStringLiteral("config.unlisted"));
+    else
+        StationNotices::Raise(QStringLiteral("config.unlisted"),
+                              QStringLiteral("Not listed, cannot be read (a repeated key or section, or a stray line): %1")
+                                  .arg(unlisted.join(QStringLiteral(", "))));
 }
 
 void LoadConfig(ConfigHost& w)
@@ -272,6 +302,7 @@ void LoadConfig(ConfigHost& w)
     std::memset(&w.productConfig(), 0, sizeof(w.productConfig()));
     int row = 0;
     QString lastGroup;
+    QStringList replaced, cut;
     for (int i = 0; i < ConfigItemCount; ++i) {
         const CONFIGITEM& item = CONFIGLAYOUT[i];
         const QString& key = keys[i];
@@ -281,8 +312,18 @@ void LoadConfig(ConfigHost& w)
                            : ConfigEditor::SetRow(table, row, i, text);
             ++row;
         }
-        ConfigField_Load(w.productConfig(), i, text, name);
+        const ConfigStore stored = ConfigField_Load(w.productConfig(), i, text, name);
+        const QString described = QStringLiteral("%1 (%2 = \"%3\")").arg(item.ITEM_NAME, QLatin1String(ConfigField(i).name), text);
+        if (stored == ConfigStore::NotNumber)
+            replaced << described;
+        else if (stored == ConfigStore::Cut)
+            cut << described;
     }
+    RaiseLoadNotices(name,
+                     unreadable                      ? QStringLiteral("a repeated key or section, or a stray line")
+                     : !QFileInfo(file).isReadable() ? QStringLiteral("missing, or no right to read it")
+                                                     : QString(),
+                     replaced, cut);
     table->setRowCount(row);
     if (rebuild)
         table->setProperty(TableSignature, signature);

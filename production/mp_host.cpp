@@ -20,6 +20,7 @@ void MpTabWidgets::find(QWidget* w)
     killFw = FindWidget<QPushButton>(w, QStringLiteral("mp_btnkillfw"));
     scan = FindWidget<QPushButton>(w, QStringLiteral("mp_btnscan"));
     admin = FindWidget<QWidget>(w, QStringLiteral("btnadmin"));
+    summary = FindWidget<QLabel>(w, QStringLiteral("mp_summary"));
     ports.clear();
     diskInfo.clear();
     stateTitle.clear();

@@ -27,6 +27,7 @@ struct MpTabWidgets {
     QPushButton* killFw = nullptr;        // mp_btnkillfw
     QPushButton* scan = nullptr;          // mp_btnscan
     QWidget* admin = nullptr;             // btnadmin: the user-level button, locked during a run
+    QLabel* summary = nullptr;            // mp_summary: the run summary under the port panel
     QList<QPushButton*> ports;            // listdiskN: the port buttons
     QList<QLabel*> diskInfo;              // mp_diskinfo_N
     QList<QLabel*> stateTitle;            // mp_statetitle_N

@@ -67,7 +67,8 @@ RunFacts RunFactsOf(const PortRunContext& context, int code)
     facts.configFile = context.configFile;
     facts.resultCode = code;
     facts.resultText = GetErrorCodeString(code);
-    facts.nandType = GetNandInfo(context.disk).Name;
+    const QString nand = GetNandInfo(context.disk).Name;
+    facts.nandType = nand.isEmpty() ? context.nandType : nand;
     facts.barcode = context.barcode;
     facts.startedAt = context.startedAt;
     facts.fwImages = context.fwImages;

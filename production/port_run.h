@@ -65,6 +65,9 @@ struct PortRunContext {
     QString configFile;           // the configuration file's name, for the run record
     QDateTime startedAt;          // when the worker was started, for the run record
     QStringList fwImages;         // file names of the images downloaded, for the run record
+    // The NAND the last flash ID read during the run names, for the run record: a disk that ends
+    // lost or back in its boot ROM reports none.
+    QString nandType;
     FwChoice fw;
     std::atomic<int>* processNow = nullptr;
     std::atomic<int>* processMax = nullptr;

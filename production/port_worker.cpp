@@ -1,6 +1,7 @@
 #include "production/port_worker.h"
 
 #include "device/middle_struct.h"
+#include "production/middle_project.h"
 #include "util/tool.h"
 #include "util/utf16.h"
 
@@ -15,8 +16,16 @@ void PortWorker::window(int from, int to)
     c_.processNow->store(from);
 }
 
+void PortWorker::noteNand()
+{
+    const QString name = GetNandInfo(c_.disk).Name;
+    if (!name.isEmpty())
+        c_.nandType = name;
+}
+
 void PortWorker::newDisk(bool showSize)
 {
+    noteNand();
     const DISKINFO& d = c_.disk;
     PortLog(port_, QStringLiteral("New Phy=%1").arg(drive()));
     const QString size = showSize ? QString::number(d.iDiskSizeGB) + QStringLiteral("GB") : QStringLiteral("--- GB");

@@ -9,7 +9,7 @@
 
 class PortWorker {
 protected:
-    explicit PortWorker(PortRunContext& c) : c_(c), port_(c.port) {}
+    explicit PortWorker(PortRunContext& c) : c_(c), port_(c.port) { noteNand(); }
 
     QString drive() const;
 
@@ -22,6 +22,9 @@ protected:
     // "New Phy" and the refreshed disk's four lines; the size line as "---" when it is not to be
     // trusted (no power cycle since the size was written).
     void newDisk(bool showSize = true);
+
+    // Keeps the NAND named by the disk record's flash ID, when it holds one, for the run record.
+    void noteNand();
 
     // Logs "FW File Lost" for the image and returns FW_FILE_LOST.
     int fileLost(const QString& path);

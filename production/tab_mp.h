@@ -20,6 +20,9 @@ void mp_btnstart_clicked(MpHost& w);
 void mp_btnkillfw_clicked(MpHost& w);
 // The selector's state, with "AutoSelect" resolved by the first present disk.
 int GetRealState(MpHost& w);
+// Paints the run summary: the last run and the shift's totals from the run records (these grow
+// as the workers record, so the window repaints it every second).
+void UiControl_ShowRunSummary(MpHost& w);
 // Switches the window into or out of the running condition; leaving writes the run's report.
 void UiControl_StartProcess(MpHost& w, bool running);
 // The window closes: waits for the workers of a run (bounded by their own steps), takes their

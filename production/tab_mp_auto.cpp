@@ -11,6 +11,7 @@
 #include "production/tab_mp.h"
 #include "production/tab_mp_state.h"
 #include "util/program_info.h"
+#include "util/station_notices.h"
 #include "util/tool.h"
 
 namespace TAB_Mp {
@@ -41,8 +42,13 @@ void AutoMode_Init(MpHost& w)
     if (!s)
         return;
     const QString file = AutoFile::AutoModeIni();
-    if (!AutoFile::Init(file, ProgramInfo.AutoMode_BarcodeState == 1))
+    if (!AutoFile::Init(file, ProgramInfo.AutoMode_BarcodeState == 1)) {
         OutputLog(QStringLiteral("[TAB_Mp] Auto Mode : %1 cannot be written").arg(file));
+        StationNotices::Raise(QLatin1String(AutoNotice),
+                              QStringLiteral("Auto mode on, but %1 cannot be written: the controller is not answered").arg(file));
+    } else {
+        StationNotices::Raise(QLatin1String(AutoNotice), QStringLiteral("Auto mode on; waiting for START in Auto.dat"));
+    }
     if (!s->AutoModeTimer) {
         s->AutoModeTimer = new QTimer(s);
         s->AutoModeTimer->setObjectName(QStringLiteral("AutoModeTimer"));
@@ -64,9 +70,13 @@ void mp_Timer_AutoMode(MpHost& w)
     TickGuard guard(s->AutoTickBusy);
 
     // A cycle is taken up only once RUNNING is in the file: a START that stays would run again.
-    if (!AutoMode_WriteStatus(QLatin1String(AutoFile::Running)))
+    if (!AutoMode_WriteStatus(QLatin1String(AutoFile::Running))) {
+        StationNotices::Raise(QLatin1String(AutoNotice),
+                              QStringLiteral("Auto mode on; a START is not taken up: %1 cannot be written").arg(file));
         return;
+    }
     OutputLog(QStringLiteral("[TAB_Mp] Auto Mode : START"));
+    StationNotices::Raise(QLatin1String(AutoNotice), QStringLiteral("Auto mode on; a cycle is running"));
 
     if (ProgramInfo.AutoMode_BarcodeState == 1) {
         OutputLog(QStringLiteral("[TAB_Mp] Auto - get barcode"));
@@ -82,12 +92,16 @@ void mp_Timer_AutoMode(MpHost& w)
     OutputLog(QStringLiteral("[TAB_Mp] Auto - scan "));
     if (!mp_btnscan_clicked(w)) {
         OutputLog(QStringLiteral("[TAB_Mp] Auto - scan can't start"));
+        NoticeStartRefused(QStringLiteral("the scan found nothing that can start (%1)")
+                               .arg(s->StartBlock.isEmpty() ? QStringLiteral("see the disks' notes") : s->StartBlock));
         AutoMode_WriteStatus(QLatin1String(AutoFile::End));
         return;
     }
     if (ProgramInfo.AutoMode_BarcodeState != -1 || !CheckNeedBarcode(w)) {
         OutputLog(QStringLiteral("[TAB_Mp] Auto - start (After target start)"));
         mp_btnstart_clicked(w);
+    } else {
+        StationNotices::Raise(QLatin1String(AutoNotice), QStringLiteral("Auto mode on; the cycle waits for the barcodes"));
     }
 }
 

@@ -15,6 +15,7 @@
 #include "reports/autosave.h"
 #include "util/msgbox.h"
 #include "util/program_info.h"
+#include "util/station_notices.h"
 #include "util/tool.h"
 
 namespace TAB_Mp {
@@ -81,6 +82,9 @@ void mp_lineEdit_Barcode_returnPressed(MpHost& w)
 
     s->Barcode[port] = barcode;
     UiControl_SetBarcodeIndex(w, NextAwaitedPort(*s));
+    // Every barcode is in: a Start refused for a missing one has lost its cause.
+    if (w.barcodePort() < 0)
+        StationNotices::Clear(QLatin1String(StartNotice));
 
     QComboBox* states = w.mpTab().states;
     if (states && states->currentData().toInt() == STATE::QCCheck) {

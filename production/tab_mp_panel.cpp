@@ -328,8 +328,10 @@ bool UiControl_UpdateDiskInfo(MpHost& w)
 
     const int state = SelectedState(w);
     if (state == STATE::QCCheck) {
+        s->StartBlock = QStringLiteral("the QC Check state starts no run");
         UiControl_UpdateQCInfo(w);
     } else if (state == STATE::BinLevel) {
+        s->StartBlock = QStringLiteral("the Bin Level state starts no run");
         SetEnabled(w.mpTab().start, false);
         for (int port = 0; port < MaxPorts; ++port) {
             if (!Present(port))
@@ -345,6 +347,11 @@ bool UiControl_UpdateDiskInfo(MpHost& w)
         }
     } else {
         const int kinds = int(kindRecovery) + int(kindRdt) + int(kindFtk);
+        s->StartBlock = kinds > 1       ? QStringLiteral("disks of different kinds (Recovery/RDT/FTK) are attached")
+                        : rdtRunning    ? QStringLiteral("an RDT is still running")
+                        : errorDisk     ? QStringLiteral("a disk's RDT or card opening failed")
+                        : counted == 0  ? QStringLiteral("no disk found")
+                                        : QString();
         if (kinds > 1) {
             SetEnabled(w.mpTab().start, false);
             for (int port = 0; port < MaxPorts; ++port) {

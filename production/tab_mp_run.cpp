@@ -7,9 +7,11 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QTime>
 #include <QTimer>
 #include <array>
 
@@ -27,6 +29,7 @@
 #include "reports/autosave.h"
 #include "util/msgbox.h"
 #include "util/program_info.h"
+#include "util/station_notices.h"
 #include "util/tool.h"
 #include "util/utf16.h"
 
@@ -206,6 +209,7 @@ void StartWorkers(MpHost& w, State& s, const std::array<bool, MaxPorts>& leftOut
     const int state = ProgramInfo.Thread_State;
     const ProductionRun::Body body = WorkerOf(state);
     auto* combo = w.mpTab().states;
+    bool outOfSetting = false;
     for (int port = 0; port < MaxPorts; ++port) {
         if (!Present(port) || leftOut[port])
             continue;
@@ -215,6 +219,7 @@ void StartWorkers(MpHost& w, State& s, const std::array<bool, MaxPorts>& leftOut
                           .arg(combo->currentData().toInt())
                           .arg(state));
             s.ThreadResult[port].store(MPSTATUS::NO_ITEM);
+            outOfSetting = true;
             continue;
         }
         if (state == STATE::DoRDT || state == STATE::OpenCard || state == STATE::PreTest)
@@ -226,6 +231,10 @@ void StartWorkers(MpHost& w, State& s, const std::array<bool, MaxPorts>& leftOut
     for (int port = 0; port < MaxPorts; ++port)
         if (Present(port) && !leftOut[port])
             s.Barcode[port].clear();
+    if (outOfSetting)
+        StationNotices::Raise(QLatin1String(StartNotice),
+                              QStringLiteral("Start ran no disk: no production run for [%1] with these disks (State Out Of Setting)")
+                                  .arg(combo->currentText()));
     StartPoll(s);
 }
 
@@ -235,6 +244,20 @@ void LeaveOut(State& s, int port, std::array<bool, MaxPorts>& leftOut)
     s.ThreadResult[port].store(MPSTATUS::NO_ITEM);
     s.UI_mp_option[port]->setTextFormat(Qt::PlainText);
     s.UI_mp_option[port]->setText(QStringLiteral("Serial No is invalid"));
+}
+
+// The disks a start left out, by reason, for the start notice.
+using LeftOutReasons = QMap<QString, QList<int>>;
+
+void NoticeLeftOut(const LeftOutReasons& reasons)
+{
+    if (reasons.isEmpty())
+        return;
+    QStringList parts;
+    for (auto it = reasons.begin(); it != reasons.end(); ++it)
+        parts << QStringLiteral("%1: %2").arg(DiskNumbers(it.value()), it.key());
+    StationNotices::Raise(QLatin1String(StartNotice),
+                          QStringLiteral("Serial No is invalid, left out of the run: ") + parts.join(QStringLiteral("; ")));
 }
 
 // Every disk's identity, in port order, from the configuration's range; the range's next number
@@ -247,6 +270,7 @@ void StartRun(MpHost& w, State& s)
     std::array<bool, MaxPorts> numbered{};
     QStringList numbers;
     QString next;
+    LeftOutReasons reasons;
     if (NeedsIdentity(state)) {
         PRODUCTIONCONFIG range;
         Struct_Copy(range, w.productConfig());
@@ -258,9 +282,11 @@ void StartRun(MpHost& w, State& s)
             if (!plan.ok) {
                 OutputLog(QStringLiteral("[TAB_Mp] [%1] Serial No is invalid: %2").arg(port).arg(plan.reason));
                 LeaveOut(s, port, leftOut);
+                reasons[plan.reason] << port;
             } else if (plan.advance
                        && !StationLedgerAllows(port, range, ConfigText(s.ProductionInfoToDisk[port].sn_begin))) {
                 LeaveOut(s, port, leftOut);
+                reasons[QStringLiteral("the serial ledger refused the number")] << port;
             } else if (plan.advance) {
                 numbered[port] = true;
                 numbers << ConfigText(s.ProductionInfoToDisk[port].sn_begin);
@@ -269,6 +295,7 @@ void StartRun(MpHost& w, State& s)
             }
         }
     }
+    NoticeLeftOut(reasons);
     if (next.isEmpty()) {
         StartWorkers(w, s, leftOut);
         return;
@@ -293,8 +320,12 @@ void StartRun(MpHost& w, State& s)
                 ProgramInfo.cfg_changed = false;
             } else {
                 for (int port = 0; port < MaxPorts; ++port)
-                    if (numbered[port])
+                    if (numbered[port]) {
                         LeaveOut(*receiver, port, leftOut);
+                        reasons[QStringLiteral("the next number cannot be written to ") + QFileInfo(file).fileName()]
+                            << port;
+                    }
+                NoticeLeftOut(reasons);
             }
             StartWorkers(*window, *receiver, leftOut);
         }, Qt::QueuedConnection);
@@ -302,6 +333,22 @@ void StartRun(MpHost& w, State& s)
 }
 
 }  // namespace
+
+QString DiskNumbers(const QList<int>& ports)
+{
+    QStringList numbers;
+    for (int port : ports)
+        numbers << QString::number(port + 1);
+    return QStringLiteral("disk ") + numbers.join(QStringLiteral(", "));
+}
+
+void NoticeStartRefused(const QString& why)
+{
+    if (ProgramInfo.AutoMode == 1)
+        StationNotices::Raise(QLatin1String(AutoNotice), QStringLiteral("Auto mode on; the last cycle ended without a run: ") + why);
+    else
+        StationNotices::Raise(QLatin1String(StartNotice), QStringLiteral("Start did nothing: ") + why);
+}
 
 // ---- state and start ----
 
@@ -353,7 +400,11 @@ void mp_btnstart_clicked(MpHost& w)
     if (!s || ProgramInfo.Thread_Running)
         return;
 
+    StationNotices::Clear(QLatin1String(StartNotice));
     if (CheckNeedBarcode(w)) {
+        QStringList notReady;
+        int first = -1;
+        QString firstWhy;
         for (int port = 0; port < MaxPorts; ++port) {
             if (!Present(port))
                 continue;
@@ -362,8 +413,18 @@ void mp_btnstart_clicked(MpHost& w)
             const QString why = BarcodeNotReady(w, *s, port);
             if (why.isEmpty())
                 continue;
+            if (first < 0) {
+                first = port;
+                firstWhy = why;
+            }
+            notReady << (ProgramInfo.AutoMode == 1
+                             ? QStringLiteral("%1 (Auto.dat [Barcode] Port%2): %3").arg(DiskNumbers({port})).arg(port).arg(why)
+                             : QStringLiteral("%1: %2").arg(DiskNumbers({port}), why));
+        }
+        if (first >= 0) {
+            NoticeStartRefused(notReady.join(QStringLiteral("; ")));
             if (ProgramInfo.AutoMode == 1) {
-                OutputLog(QStringLiteral("[TAB_Mp] Auto - [%1] %2, the cycle ends").arg(port).arg(why));
+                OutputLog(QStringLiteral("[TAB_Mp] Auto - [%1] %2, the cycle ends").arg(first).arg(firstWhy));
                 AutoMode_WriteStatus(QLatin1String(AutoFile::End));
             } else {
                 const bool fieldShown = w.mpTab().barcode->isVisibleTo(w.hostWindow());
@@ -381,16 +442,17 @@ void mp_btnstart_clicked(MpHost& w)
     OutputLog(QStringLiteral("[TAB_Mp] ---------- Start Click Select = %1, Thread_State=%2 ----------")
                   .arg(selectedText, combo->itemText(GetIndexByMediaData(combo, state))));
 
-    bool refused = false;
+    QList<int> refused;
     for (int port = 0; port < MaxPorts; ++port) {
         if (!Present(port) || Accepts(state, Disk(port).fw_base))
             continue;
         s->UI_mp_option[port]->setTextFormat(Qt::PlainText);
         s->UI_mp_option[port]->setText(QStringLiteral("%1 not support [%2]").arg(GetFWBaseString(Disk(port)), selectedText));
         PortLog(port, s->UI_mp_option[port]->text());
-        refused = true;
+        refused << port;
     }
-    if (refused) {
+    if (!refused.isEmpty()) {
+        NoticeStartRefused(QStringLiteral("the firmware of %1 does not suit [%2]").arg(DiskNumbers(refused), selectedText));
         // The outside controller would otherwise wait for the end of a cycle that never began.
         if (ProgramInfo.AutoMode == 1) {
             OutputLog(QStringLiteral("[TAB_Mp] Auto - a disk's firmware does not suit the state, the cycle ends"));
@@ -400,6 +462,7 @@ void mp_btnstart_clicked(MpHost& w)
     }
 
     UiControl_StartProcess(w, true);
+    s->RunClock.start();
     if (!s->Run)
         s->Run = std::make_unique<ProductionRun>();
     s->Run->join(false);
@@ -425,6 +488,7 @@ void mp_btnkillfw_clicked(MpHost& w)
     if (field->isVisible())
         field->hide();
     UiControl_StartProcess(w, true);
+    s->RunClock.start();
     ProgramInfo.Thread_State = STATE::ToRecovery;
     if (!s->Run)
         s->Run = std::make_unique<ProductionRun>();
@@ -478,8 +542,46 @@ void mp_Timer_CheckResult(MpHost& w)
     s->CheckResultTimer->stop();
     UiControl_StartProcess(w, false);
     OutputLog(QStringLiteral("[TAB_Mp] All Process End, Job Complete."));
-    if (ProgramInfo.AutoMode == 1)
+    // The ports the run report lists: every one that took part.
+    RunTally tally;
+    tally.state = title;
+    tally.cycleSeconds = s->RunClock.isValid() ? s->RunClock.elapsed() / 1000 : 0;
+    for (int port = 0; port < MaxPorts; ++port) {
+        const int code = s->ThreadResult[port].load(std::memory_order_acquire);
+        if (code != MPSTATUS::NO_ITEM)
+            (code == MPSTATUS::SUCCESS ? tally.passed : tally.failed) += 1;
+    }
+    s->LastRun = tally;
+    UiControl_ShowRunSummary(w);
+    if (ProgramInfo.AutoMode == 1) {
+        QString outcome = QStringLiteral("Auto mode on; the last cycle ran %1: %2 PASS, %3 NG").arg(title).arg(tally.passed).arg(tally.failed);
+        if (tally.passed + tally.failed == 0) {
+            outcome = QStringLiteral("Auto mode on; the last cycle ran no disk");
+            // Why is on the start notice (disks left out, no run for the state).
+            for (const StationNotices::Notice& n : StationNotices::Snapshot())
+                if (n.key == QLatin1String(StartNotice))
+                    outcome += QStringLiteral(": ") + n.text;
+        }
+        StationNotices::Raise(QLatin1String(AutoNotice), outcome);
         AutoMode_WriteStatus(QLatin1String(AutoFile::End));
+    }
+}
+
+void UiControl_ShowRunSummary(MpHost& w)
+{
+    State* s = GetState(w);
+    QLabel* summary = w.mpTab().summary;
+    if (!s || !summary)
+        return;
+    const QString since = QTime::fromString(ProgramInfo.InitTime, QStringLiteral("HHmmss")).toString(QStringLiteral("HH:mm:ss"));
+    const QString text = RunSummaryText(s->LastRun, StationShiftTally().states, since);
+    // One line, cut to the strip's width (the window may be at its least width); all of it when
+    // pointed at.
+    const QString shown = summary->width() > 0 ? summary->fontMetrics().elidedText(text, Qt::ElideRight, summary->width()) : text;
+    if (summary->text() != shown)
+        summary->setText(shown);
+    if (summary->toolTip() != text)
+        summary->setToolTip(text);
 }
 
 void JoinWorkers(MpHost& w)

@@ -2,16 +2,19 @@
 // of the main window, created by TAB_Mp::Init and living as long as the window.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QString>
 #include <array>
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include "device/middleware_abi.h"
 #include "production/production_run.h"
+#include "production/run_summary.h"
 #include "util/program_info.h"
 
 class MpHost;
@@ -58,6 +61,11 @@ public:
     // (the generation changed).
     std::thread Reserving;
     int StartGeneration = 0;
+    // Why the last panel refresh left Start off ("" when a run may start), for auto mode's notice.
+    QString StartBlock;
+    // The run summary: the clock of the run going on or last run, and the last run's verdicts.
+    QElapsedTimer RunClock;
+    std::optional<RunTally> LastRun;
 
     // Back to the initial values of the table: NO_ITEM, empty texts, zero-filled records.
     void resetPorts();
@@ -65,6 +73,16 @@ public:
 
 // The window's state object, or nullptr before TAB_Mp::Init.
 State* GetState(MpHost& w);
+
+// The station notices of the production tab: why the last Start did nothing or left disks out,
+// and auto mode with its last cycle.
+constexpr const char* StartNotice = "start";
+constexpr const char* AutoNotice = "auto";
+// A Start that ran nothing, and why: on the auto-mode notice in auto mode (the cycle ended without
+// a run), else on the start notice.
+void NoticeStartRefused(const QString& why);
+// "disk 2, 5": the ports as the disk buttons number them.
+QString DiskNumbers(const QList<int>& ports);
 
 // The barcode of a port that failed the QC pass: it is never asked for one.
 constexpr const char* QcFailedBarcode = "Err";

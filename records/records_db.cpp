@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QThread>
 #include <QVariant>
 #include <atomic>
@@ -19,7 +20,8 @@ const char* const Schema[] = {
     " serial TEXT NOT NULL, eui64 TEXT NOT NULL, model TEXT NOT NULL, fw_version TEXT NOT NULL,"
     " fw_images TEXT NOT NULL, nand_type TEXT NOT NULL, result_code INTEGER NOT NULL,"
     " result_text TEXT NOT NULL, started_at TEXT NOT NULL, ended_at TEXT NOT NULL,"
-    " elapsed_s BIGINT NOT NULL, barcode TEXT NOT NULL, day TEXT NOT NULL)",
+    " elapsed_s BIGINT NOT NULL, barcode TEXT NOT NULL, day TEXT NOT NULL,"
+    " target_model TEXT NOT NULL DEFAULT '')",
     "CREATE INDEX IF NOT EXISTS run_records_serial ON run_records (serial)",
     // Covers the usual yield (by day, configuration and NAND type) without reading the records.
     "CREATE INDEX IF NOT EXISTS run_records_yield ON run_records (day, config_file, nand_type, result_code)",
@@ -34,9 +36,20 @@ const char* const Schema[] = {
     " serial TEXT PRIMARY KEY, range_key TEXT NOT NULL, station TEXT NOT NULL, issued_at TEXT NOT NULL)",
 };
 
+// Columns added after the first schema, with their definitions: a database made before them gains
+// them when a station or the tool opens it (old rows read as empty), and an older station still
+// inserts, since it names its columns and the new ones have defaults.
+struct AddedColumn {
+    const char* name;
+    const char* definition;
+};
+const AddedColumn AddedColumns[] = {
+    {"target_model", "TEXT NOT NULL DEFAULT ''"},
+};
+
 const char* const RecordColumns =
     "record_id, station, config_file, work_order, state, port, port_id, serial, eui64, model, fw_version,"
-    " fw_images, nand_type, result_code, result_text, started_at, ended_at, elapsed_s, barcode";
+    " fw_images, nand_type, result_code, result_text, started_at, ended_at, elapsed_s, barcode, target_model";
 
 // Dimension name, column, heading. Only these names ever reach an SQL text.
 struct Dimension {
@@ -52,6 +65,7 @@ const Dimension Dimensions[] = {
     {"state", "state", "State"},
     {"station", "station", "Station"},
     {"model", "model", "Model"},
+    {"target", "target_model", "Target Model"},
     // The hour the run ended, in the station's local time ("yyyy-MM-ddTHH").
     {"hour", "substr(ended_at, 1, 13)", "Hour"},
 };
@@ -103,6 +117,7 @@ RunRecord recordFromQuery(const QSqlQuery& q)
     r.endedAt = RecordTimeFromText(q.value(16).toString());
     r.elapsedSeconds = q.value(17).toLongLong();
     r.barcode = q.value(18).toString();
+    r.targetModel = q.value(19).toString();
     return r;
 }
 
@@ -148,6 +163,7 @@ RecordsDb::RecordsDb(const RecordsSettings& s, Use u) : settings(s), use(u)
 {
     static std::atomic<int> counter{0};
     connectionName = QStringLiteral("zentrova_records_%1").arg(++counter);
+    selectColumns = QLatin1String(RecordColumns);
 }
 
 RecordsDb::~RecordsDb()
@@ -183,6 +199,20 @@ bool RecordsDb::exec(const QString& sql, QString* error)
     if (error)
         *error = errorText(q.lastError());
     return false;
+}
+
+bool RecordsDb::addMissingColumns(QString* error)
+{
+    // Looked at first, so that a reader without the right to alter the table (the records tool
+    // under another database user) still opens a database that is up to date.
+    const QSqlRecord columns = database().record(QStringLiteral("run_records"));
+    for (const AddedColumn& c : AddedColumns)
+        if (!columns.contains(QLatin1String(c.name))
+            && !exec(QStringLiteral("ALTER TABLE run_records ADD COLUMN %1 %2")
+                         .arg(QLatin1String(c.name), QLatin1String(c.definition)),
+                     error))
+            return false;
+    return true;
 }
 
 bool RecordsDb::rollback()
@@ -239,7 +269,13 @@ bool RecordsDb::open(QString* error)
         close();
         return false;
     }
+    selectColumns = QLatin1String(RecordColumns);
     if (reader) {
+        const QSqlRecord columns = db.record(QStringLiteral("run_records"));
+        for (const AddedColumn& c : AddedColumns)
+            if (!columns.contains(QLatin1String(c.name)))
+                selectColumns.replace(QStringLiteral(", ") + QLatin1String(c.name),
+                                      QStringLiteral(", '' AS ") + QLatin1String(c.name));
         owner = QThread::currentThread();
         return true;
     }
@@ -258,6 +294,7 @@ bool RecordsDb::open(QString* error)
     }
     for (const char* statement : Schema)
         ok = ok && exec(QLatin1String(statement), error);
+    ok = ok && addMissingColumns(error);
     ok = ok && exec(QStringLiteral("COMMIT"), error);
     if (!ok) {
         rollback();
@@ -269,7 +306,7 @@ bool RecordsDb::open(QString* error)
     prepared = std::make_unique<Prepared>(db);
     prepared->ready =
         prepared->insertRecord.prepare(QStringLiteral("INSERT INTO run_records (%1, day) VALUES "
-                                                      "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
+                                                      "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
                                                       "ON CONFLICT (record_id) DO NOTHING")
                                            .arg(QLatin1String(RecordColumns)))
         && prepared->lockRange.prepare(QStringLiteral(
@@ -303,7 +340,8 @@ bool RecordsDb::insert(const QVector<RunRecord>& records, QString* error)
                                    text(r.state), r.port, r.portId, text(r.serial), text(r.eui64), text(r.model),
                                    text(r.fwVersion), text(r.fwImages.join(QLatin1Char(';'))), text(r.nandType),
                                    r.resultCode, text(r.resultText), text(RecordTimeText(r.startedAt)),
-                                   text(RecordTimeText(r.endedAt)), r.elapsedSeconds, text(r.barcode), text(r.day())};
+                                   text(RecordTimeText(r.endedAt)), r.elapsedSeconds, text(r.barcode),
+                                   text(r.targetModel), text(r.day())};
         for (int i = 0; i < int(std::size(values)); ++i)
             q.bindValue(i, values[i]);
         if (!q.exec()) {
@@ -385,8 +423,7 @@ bool RecordsDb::history(const QString& serial, QVector<RunRecord>* records, QStr
 {
     QSqlQuery q(database());
     q.setForwardOnly(true);
-    q.prepare(QStringLiteral("SELECT %1 FROM run_records WHERE serial = ? ORDER BY ended_at, record_id")
-                  .arg(QLatin1String(RecordColumns)));
+    q.prepare(QStringLiteral("SELECT %1 FROM run_records WHERE serial = ? ORDER BY ended_at, record_id").arg(selectColumns));
     q.addBindValue(text(serial));
     if (!q.exec()) {
         *error = errorText(q.lastError());
@@ -467,8 +504,7 @@ bool RecordsDb::latest(int limit, QVector<RunRecord>* records, QString* error)
 {
     QSqlQuery q(database());
     q.setForwardOnly(true);
-    q.prepare(QStringLiteral("SELECT %1 FROM run_records ORDER BY ended_at DESC, record_id DESC LIMIT ?")
-                  .arg(QLatin1String(RecordColumns)));
+    q.prepare(QStringLiteral("SELECT %1 FROM run_records ORDER BY ended_at DESC, record_id DESC LIMIT ?").arg(selectColumns));
     q.addBindValue(qMax(0, limit));
     if (!q.exec()) {
         *error = errorText(q.lastError());
@@ -486,7 +522,7 @@ bool RecordsDb::forEach(const QString& from, const QString& to, const std::funct
     QSqlQuery q(database());
     q.setForwardOnly(true);
     q.prepare(QStringLiteral("SELECT %1 FROM run_records%2 ORDER BY ended_at, record_id")
-                  .arg(QLatin1String(RecordColumns), dayFilter(from, to, &values)));
+                  .arg(selectColumns, dayFilter(from, to, &values)));
     for (const QVariant& v : values)
         q.addBindValue(v);
     if (!q.exec()) {

@@ -79,10 +79,15 @@ private:
     struct Prepared;
     bool exec(const QString& sql, QString* error);
     bool rollback();
+    // Brings a database made by an older station up to the current columns.
+    bool addMissingColumns(QString* error);
 
     RecordsSettings settings;
     Use use;
     QString connectionName;
+    // The columns a record is read from: a reader of a database an older station made reads the
+    // columns it lacks as empty.
+    QString selectColumns;
     QThread* owner = nullptr;
     std::unique_ptr<Prepared> prepared;
 };

@@ -126,3 +126,25 @@ qint64 RunJournal::pendingBytes() const
     std::lock_guard<std::mutex> lock(mutex);
     return size - delivered;
 }
+
+qint64 RunJournal::pendingRecords() const
+{
+    qint64 from, to;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        from = delivered;
+        to = size;
+    }
+    QFile reader(journalPath);
+    if (to <= from || !reader.open(QIODevice::ReadOnly) || !reader.seek(from))
+        return 0;
+    qint64 records = 0;
+    for (qint64 left = to - from; left > 0;) {
+        const QByteArray chunk = reader.read(qMin<qint64>(left, 1024 * 1024));
+        if (chunk.isEmpty())
+            break;
+        records += chunk.count('\n');
+        left -= chunk.size();
+    }
+    return records;
+}

@@ -26,6 +26,8 @@ public:
     bool markDelivered(qint64 end, QString* error);
     // Bytes written and not yet delivered.
     qint64 pendingBytes() const;
+    // Records (lines) written and not yet delivered; reads the file.
+    qint64 pendingRecords() const;
 
     QString path() const { return journalPath; }
     QString markPath() const { return journalPath + QStringLiteral(".sent"); }

@@ -66,6 +66,7 @@ QByteArray RunRecordToJson(const RunRecord& r)
         {"eui64", utf8(r.eui64)},
         {"model", utf8(r.model)},
         {"fw_version", utf8(r.fwVersion)},
+        {"target_model", utf8(r.targetModel)},
         {"fw_images", images},
         {"nand_type", utf8(r.nandType)},
         {"result_code", r.resultCode},
@@ -97,6 +98,8 @@ bool RunRecordFromJson(const QByteArray& line, RunRecord* r)
     r->eui64 = qstr(object, "eui64");
     r->model = qstr(object, "model");
     r->fwVersion = qstr(object, "fw_version");
+    // Lines journalled before the field existed read as an unknown target.
+    r->targetModel = qstr(object, "target_model");
     r->fwImages.clear();
     const auto images = object.find("fw_images");
     if (images != object.end() && images->is_array())

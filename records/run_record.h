@@ -16,10 +16,11 @@ struct RunRecord {
     int portId = -1;     // the port ID the device library reports
     QString serial;
     QString eui64;
-    QString model;
-    QString fwVersion;
+    QString model;        // what the disk reported at the end of its run
+    QString fwVersion;    // likewise
+    QString targetModel;  // the model name the configuration gives a finished disk
     QStringList fwImages;
-    QString nandType;
+    QString nandType;     // from the flash ID, whenever the run read one
     int resultCode = 0;  // MPSTATUS; 0 is PASS
     QString resultText;
     QDateTime startedAt;

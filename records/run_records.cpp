@@ -7,6 +7,7 @@
 #include "records/records_db.h"
 #include "records/run_journal.h"
 #include "util/program_info.h"
+#include "util/station_notices.h"
 #include "util/tool.h"
 
 namespace {
@@ -14,6 +15,8 @@ namespace {
 constexpr int BatchLines = 500;
 constexpr int FirstRetryMs = 200;
 constexpr int LastRetryMs = 5000;
+// The station notice of a database that is away; a sender that ends takes its notice with it.
+constexpr const char* AwayNotice = "records.away";
 
 void stopStationRecords()
 {
@@ -111,8 +114,10 @@ void RunRecords::stopSender()
         ending = std::move(sender);
     }
     wake.notify_all();
-    if (ending.joinable())
+    if (ending.joinable()) {
         ending.join();
+        StationNotices::Clear(QLatin1String(AwayNotice));
+    }
     std::lock_guard<std::mutex> lock(mutex);
     journal.reset();
     delivered.notify_all();
@@ -211,6 +216,16 @@ void RunRecords::send()
             ok = ok && j->markDelivered(end, &why);
             if (!ok)
                 db.close();
+        }
+        if (ok && reported) {
+            StationNotices::Clear(QLatin1String(AwayNotice));
+        } else if (!ok) {
+            // Raised again at every try, so the number waiting follows the runs.
+            StationNotices::Raise(QLatin1String(AwayNotice),
+                                  QStringLiteral("Run records: %1 unavailable (%2); %3 record(s) wait in %4")
+                                      .arg(s.describe(), why)
+                                      .arg(j->pendingRecords())
+                                      .arg(j->path()));
         }
         std::lock_guard<std::mutex> lock(mutex);
         if (ok) {

@@ -1,6 +1,8 @@
 #include "records/station_records.h"
 
+#include <algorithm>
 #include <cstring>
+#include <mutex>
 
 #include "records/run_records.h"
 #include "records/serial_ledger.h"
@@ -14,6 +16,18 @@ template <size_t N>
 QString Ascii(const char (&field)[N])
 {
     return QString::fromLatin1(field, int(strnlen(field, N)));
+}
+
+std::mutex& shiftMutex()
+{
+    static std::mutex m;
+    return m;
+}
+
+ShiftTally& shiftTally()
+{
+    static ShiftTally t;
+    return t;
 }
 
 }  // namespace
@@ -31,10 +45,11 @@ RunRecord RunRecordOf(const DISKINFO& disk, const PRODUCTIONCONFIG& identity, co
     r.eui64 = Ascii(identity.gen_eui64);
     if (r.eui64.isEmpty())
         r.eui64 = Utf16Field(disk.eui64);
-    r.model = Ascii(identity.model_name);
-    if (r.model.isEmpty())
-        r.model = Utf16Field(disk.ModelName);
+    // What the disk says of itself at the end (an FT1 or failed run is no finished product yet);
+    // the configuration's model name is what the run was to make of it.
+    r.model = Utf16Field(disk.ModelName);
     r.fwVersion = Utf16Field(disk.FWVersion);
+    r.targetModel = Ascii(identity.model_name);
     r.fwImages = facts.fwImages;
     r.nandType = facts.nandType;
     r.resultCode = facts.resultCode;
@@ -48,7 +63,32 @@ RunRecord RunRecordOf(const DISKINFO& disk, const PRODUCTIONCONFIG& identity, co
 
 bool StationRecordResult(const DISKINFO& disk, const PRODUCTIONCONFIG& identity, const RunFacts& facts)
 {
-    return RunRecords::instance().append(RunRecordOf(disk, identity, facts));
+    const RunRecord record = RunRecordOf(disk, identity, facts);
+    {
+        // Counted whether or not the journal takes it: the shift's figures are the runs made.
+        std::lock_guard<std::mutex> lock(shiftMutex());
+        ShiftTally& tally = shiftTally();
+        auto it = std::find_if(tally.states.begin(), tally.states.end(),
+                               [&](const StateTally& t) { return t.state == record.state; });
+        if (it == tally.states.end())
+            it = tally.states.insert(tally.states.end(), StateTally{record.state, 0, 0});
+        (record.passed() ? it->passed : it->failed) += 1;
+        ++tally.generation;
+    }
+    return RunRecords::instance().append(record);
+}
+
+ShiftTally StationShiftTally()
+{
+    std::lock_guard<std::mutex> lock(shiftMutex());
+    return shiftTally();
+}
+
+void ResetStationShiftTally()
+{
+    std::lock_guard<std::mutex> lock(shiftMutex());
+    shiftTally().states.clear();
+    ++shiftTally().generation;
 }
 
 QString SerialRangeKey(const PRODUCTIONCONFIG& config)

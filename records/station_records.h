@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
 #include "device/middleware_abi.h"
 #include "records/run_record.h"
@@ -18,17 +19,33 @@ struct RunFacts {
     int resultCode = 0;
     QString resultText;   // the code's text from the error-code list
     QStringList fwImages; // the images the worker used
-    QString nandType;
+    QString nandType;     // the NAND named by the last flash ID read during the run
     QString barcode;
     QDateTime startedAt;
     QDateTime endedAt;    // invalid: now
 };
 
-// One run record from the disk as scanned, the disk's identity record and the facts.
+// One run record from the disk as it reported itself last, the disk's identity record and the facts.
 RunRecord RunRecordOf(const DISKINFO& disk, const PRODUCTIONCONFIG& identity, const RunFacts& facts);
 
-// Appends the record to the station's run records (the journal; never waits for a database).
+// Appends the record to the station's run records (the journal; never waits for a database), and
+// counts it in the shift's tally.
 bool StationRecordResult(const DISKINFO& disk, const PRODUCTIONCONFIG& identity, const RunFacts& facts);
+
+// The results recorded since the station started, per state in the order first recorded, and a
+// number that changes with every result. Any thread.
+struct StateTally {
+    QString state;
+    qint64 passed = 0;
+    qint64 failed = 0;
+};
+struct ShiftTally {
+    QVector<StateTally> states;
+    quint64 generation = 0;
+};
+ShiftTally StationShiftTally();
+// Starts the tally again (tests build several stations in one process).
+void ResetStationShiftTally();
 
 // The range a configuration hands numbers out of, as the ledger keys it.
 QString SerialRangeKey(const PRODUCTIONCONFIG& config);

@@ -81,6 +81,14 @@ bool isEui64(const std::string& text)
     return true;
 }
 
+// The serial number and EUI-64 a production record wrote, or the bench's own serial number.
+void setWrittenIdentity(const DiskDesc& desc, const DiskState& state, DISKINFO* disk)
+{
+    setField(disk->DrvSN, state.serial.empty() ? desc.serial : state.serial);
+    if (isEui64(state.eui64))
+        setField(disk->eui64, state.eui64);
+}
+
 }  // namespace
 
 DefectPlan makeDefectPlan(const DiskDesc& desc, int tlcLoops, int slcLoops)
@@ -268,7 +276,7 @@ Identity ftkIdentity(const DiskDesc& desc, const DiskState& state)
     PRODUCTIONCONFIG c = state.hasConfig ? state.config : defaultConfig(desc);
     Identity id;
     id.model = trim(ascii(c.model_name)).empty() ? desc.model : ascii(c.model_name);
-    id.serial = ascii(c.sn_begin).empty() ? desc.serial : ascii(c.sn_begin);
+    id.serial = !ascii(c.sn_begin).empty() ? ascii(c.sn_begin) : !state.serial.empty() ? state.serial : desc.serial;
     id.version = trim(ascii(c.fw_reversion)).empty() ? state.version : ascii(c.fw_reversion);
     id.sizeGB = c.disk_size > 0 ? c.disk_size : desc.capacityGB;
     id.vid = parseHexField(ascii(c.pci_vid), desc.pciVid);
@@ -499,14 +507,14 @@ void buildDiskInfo(const DiskDesc& desc, const DiskState& state, const DefectPla
         disk->ArventixDisk = ARVENTIXDISK::DRV_MPINFO_DISK;
         setField(disk->ModelName, chip(desc) + " Programmer");
         setField(disk->FWVersion, state.version);
-        setField(disk->DrvSN, desc.serial);
+        setWrittenIdentity(desc, state, disk);
         break;
     case FWBASE::RDT:
         disk->ArventixDisk = ARVENTIXDISK::DRV_MPINFO_DISK;
         sizeGB = desc.capacityGB;
         setField(disk->ModelName, chip(desc) + " RDT");
         setField(disk->FWVersion, state.version);
-        setField(disk->DrvSN, desc.serial);
+        setWrittenIdentity(desc, state, disk);
         break;
     default: {
         disk->ArventixDisk = ARVENTIXDISK::DRV_FWCFG_DISK;

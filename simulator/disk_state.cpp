@@ -176,6 +176,10 @@ Json DiskState::toJson() const
         }
         j["rdt"] = r;
     }
+    if (!serial.empty())
+        j["serial"] = serial;
+    if (!eui64.empty())
+        j["eui64"] = eui64;
     if (hasConfig)
         j["config"] = hexBytes(reinterpret_cast<const uint8_t*>(&config), sizeof config);
     if (partition)
@@ -232,6 +236,8 @@ bool DiskState::fromJson(const Json& j, DiskState* out, std::string* error)
                 r.adopt(rr.error());
         }
     }
+    s.serial = r.text("serial");
+    s.eui64 = r.text("eui64");
     std::string cfg = r.text("config");
     if (!cfg.empty()) {
         std::vector<uint8_t> bytes;

@@ -33,6 +33,10 @@ struct DiskState {
     RdtRun rdt;
     bool hasConfig = false;     // FTK configuration record stored on the disk
     PRODUCTIONCONFIG config{};
+    // The identity the last production record handed with a download wrote to the flash: the
+    // programmer and RDT firmware report it, the boot ROM does not. Empty: the bench's own.
+    std::string serial;
+    std::string eui64;
     bool partition = false;
     int grownCleared = 0;
     bool smartCleared = false;

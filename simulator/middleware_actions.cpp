@@ -102,6 +102,13 @@ int32_t MID_UpdateFW(int32_t port, const char16_t* name, const char16_t* imagePa
         break;
     }
     s.version = image.version;
+    // Like real firmware, a committed image writes the identity of the record it came with, and
+    // the disk reports it from then on (a boot ROM excepted). The record loaded into the library
+    // is no disk's own and writes nothing.
+    if (config && !stayRom && !ascii(config->sn_begin).empty()) {
+        s.serial = ascii(config->sn_begin);
+        s.eui64 = ascii(config->gen_eui64);
+    }
     // A download that does not commit still answers with the new firmware until the disk is
     // next re-linked (power cycle or find by port ID), which boots the ROM.
     s.romPending = stayRom;

@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QTextStream>
 #include <cstdio>
 #include <nlohmann/json.hpp>
@@ -18,9 +19,9 @@ namespace {
 const char* const Usage =
     "Commands:\n"
     "  history SERIAL          every run of a serial number, oldest first\n"
-    "  yield                   runs, PASS, NG and yield per group (--by, --from, --to, --today, --csv)\n"
+    "  yield                   runs, PASS, NG and yield per group and state (--by, --from, --to, --today, --csv)\n"
     "  export                  records as JSON lines (--from, --to, --today, --out FILE)\n"
-    "  chart --out FILE        yield chart as PNG or SVG (--by, --from, --to; default today by configuration)\n"
+    "  chart --out FILE        yield chart as PNG or SVG (--by, --from, --to; default today by state and configuration)\n"
     "  where                   which database the tool reads\n";
 
 QTextStream& out()
@@ -123,6 +124,61 @@ QStringList yieldFields(const YieldRow& row)
                                   QString::number(row.yieldPercent(), 'f', 1) + QLatin1Char('%')};
 }
 
+// The groups of a yield or chart: --by, or the command's default. Runs of different states are
+// never counted together (an FT1 PASS and an FT2 PASS of one disk are not two finished disks), so
+// the state is added to a list that lacks it.
+QStringList yieldGroups(const QCommandLineParser& p, bool chart)
+{
+    QStringList by = p.isSet(QStringLiteral("by")) ? p.value(QStringLiteral("by")).split(QLatin1Char(','), Qt::SkipEmptyParts)
+                     : chart                        ? QStringList{QStringLiteral("state"), QStringLiteral("config")}
+                                                    : QStringList{QStringLiteral("day"), QStringLiteral("state"),
+                                                                  QStringLiteral("config"), QStringLiteral("nand")};
+    for (QString& d : by)
+        d = d.trimmed().toLower();
+    if (!by.contains(QStringLiteral("state")))
+        by << QStringLiteral("state");
+    return by;
+}
+
+// "2026-05-04", "2026-05-04 to 2026-05-06", "from 2026-05-04", ...; with inSentence "on ..." etc.
+QString daysText(const Range& range, bool inSentence)
+{
+    if (range.from.isEmpty() && range.to.isEmpty())
+        return inSentence ? QStringLiteral("recorded") : QStringLiteral("all days");
+    if (range.from == range.to)
+        return inSentence ? QStringLiteral("on ") + range.from : range.from;
+    if (range.to.isEmpty())
+        return QStringLiteral("from ") + range.from;
+    if (range.from.isEmpty())
+        return QStringLiteral("up to ") + range.to;
+    return (inSentence ? QStringLiteral("from %1 to %2") : QStringLiteral("%1 to %2")).arg(range.from, range.to);
+}
+
+// "Yield 2026-05-04", then "FT1 100.0% (8 of 8 runs PASS)", "FT2 87.5% (7 of 8 runs PASS)": one
+// figure per state, in the order the states first appear.
+QStringList chartTitle(const QString& days, const QVector<YieldRow>& rows, int stateColumn)
+{
+    QStringList states;
+    QHash<QString, YieldRow> byState;
+    for (const YieldRow& row : rows) {
+        const QString state = stateColumn >= 0 && stateColumn < row.keys.size() ? row.keys[stateColumn] : QString();
+        if (!byState.contains(state))
+            states << state;
+        byState[state].total += row.total;
+        byState[state].passed += row.passed;
+    }
+    QStringList parts;
+    for (const QString& state : states) {
+        const YieldRow& all = byState[state];
+        parts << QStringLiteral("%1 %2% (%3 of %4 runs PASS)")
+                     .arg(state.isEmpty() ? QStringLiteral("(none)") : state)
+                     .arg(all.yieldPercent(), 0, 'f', 1)
+                     .arg(all.passed)
+                     .arg(all.total);
+    }
+    return QStringList{QStringLiteral("Yield ") + days} + parts;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -185,13 +241,14 @@ int main(int argc, char** argv)
             rows << QStringList{RecordTimeText(r.startedAt), RecordTimeText(r.endedAt), QString::number(r.elapsedSeconds),
                                 r.station, r.configFile, r.workOrder, r.state,
                                 QString::number(r.port), QString::number(r.portId), codeText(r.resultCode),
-                                r.resultText, r.eui64, r.model, r.fwVersion, r.fwImages.join(QLatin1Char(';')),
+                                r.resultText, r.eui64, r.model, r.fwVersion, r.targetModel, r.fwImages.join(QLatin1Char(';')),
                                 r.nandType, r.barcode};
         printTable({QStringLiteral("Start"), QStringLiteral("End"), QStringLiteral("Seconds"), QStringLiteral("Station"),
                     QStringLiteral("Configuration"), QStringLiteral("Work Order"), QStringLiteral("State"),
                     QStringLiteral("Port"), QStringLiteral("Port ID"), QStringLiteral("Result"),
                     QStringLiteral("Result Text"), QStringLiteral("EUI-64"), QStringLiteral("Model"),
-                    QStringLiteral("FW Version"), QStringLiteral("FW Images"), QStringLiteral("NAND Type"),
+                    QStringLiteral("FW Version"), QStringLiteral("Target Model"), QStringLiteral("FW Images"),
+                    QStringLiteral("NAND Type"),
                     QStringLiteral("Barcode")},
                    rows, p.isSet(QStringLiteral("csv")));
         return 0;
@@ -200,15 +257,12 @@ int main(int argc, char** argv)
         const bool chart = command == QLatin1String("chart");
         if (!readRange(p, chart, &range, &error))
             return fail(error, 2);
-        const QString defaultBy = chart ? QStringLiteral("config") : QStringLiteral("day,config,nand");
-        QStringList by = p.value(QStringLiteral("by")).split(QLatin1Char(','), Qt::SkipEmptyParts);
-        if (!p.isSet(QStringLiteral("by")))
-            by = defaultBy.split(QLatin1Char(','));
-        for (QString& d : by)
-            d = d.trimmed().toLower();
+        const QStringList by = yieldGroups(p, chart);
         QVector<YieldRow> rows;
         if (!db.yield(by, range.from, range.to, &rows, &error))
             return fail(error, 2);
+        if (rows.isEmpty())
+            return fail(QStringLiteral("no runs %1").arg(daysText(range, true)));
         if (!chart) {
             QVector<QStringList> table;
             for (const YieldRow& row : rows)
@@ -219,22 +273,10 @@ int main(int argc, char** argv)
         const QString file = p.value(QStringLiteral("out"));
         if (file.isEmpty())
             return fail(QStringLiteral("chart needs --out FILE.png or FILE.svg"), 2);
-        YieldRow all;
-        for (const YieldRow& row : rows) {
-            all.total += row.total;
-            all.passed += row.passed;
-        }
-        const QString days = range.from == range.to ? range.from
-                                                     : QStringLiteral("%1 to %2").arg(range.from.isEmpty() ? QStringLiteral("first") : range.from,
-                                                                                      range.to.isEmpty() ? QStringLiteral("last") : range.to);
-        const QString title = QStringLiteral("Yield %1: %2% (%3 of %4 runs PASS)")
-                                  .arg(days)
-                                  .arg(all.yieldPercent(), 0, 'f', 1)
-                                  .arg(all.passed)
-                                  .arg(all.total);
+        const QStringList title = chartTitle(daysText(range, false), rows, int(by.indexOf(QStringLiteral("state"))));
         if (!WriteYieldChart(file, title, rows, &error))
             return fail(error);
-        out() << title << '\n' << file << '\n';
+        out() << title.first() << ": " << title.mid(1).join(QStringLiteral(", ")) << '\n' << file << '\n';
         return 0;
     }
     if (command == QLatin1String("export")) {

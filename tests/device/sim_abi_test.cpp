@@ -190,6 +190,55 @@ TEST_F(SimAbi, ProgrammerRdtFtkEndsWithTheConfiguredIdentity)
         << "a size the NAND cannot hold is refused";
 }
 
+TEST_F(SimAbi, ADiskReportsTheIdentityItsLastProductionRecordWrote)
+{
+    instantBench("{\"port_id\": 1, \"serial\": \"BENCH0001\"}");
+    DISKINFO disk = firstDisk();
+    EXPECT_EQ(str(disk.DrvSN), "BENCH0001");
+
+    // The record loaded into the library is no disk's own: a download without one writes nothing.
+    PRODUCTIONCONFIG loaded = identityRecord("SN00000777");
+    ASSERT_EQ(sim().MID_LoadConfigToDLL(&loaded), MPSTATUS::SUCCESS);
+    ASSERT_EQ(download(disk, 0, "programmer.fw", nullptr), MPSTATUS::SUCCESS);
+    EXPECT_EQ(str(disk.DrvSN), "BENCH0001");
+    EXPECT_EQ(str(disk.eui64), "0000000000000000");
+
+    // FT1: the programmer and RDT firmware take the disk's own record and report it afterwards.
+    PRODUCTIONCONFIG ft1 = identityRecord("00000001");
+    ASSERT_EQ(download(disk, 0, "programmer.fw", &ft1), MPSTATUS::SUCCESS);
+    EXPECT_EQ(str(disk.DrvSN), "00000001");
+    ASSERT_EQ(download(disk, 0, "rdt.fw", &ft1), MPSTATUS::SUCCESS);
+    EXPECT_EQ(disk.fw_base, FWBASE::RDT);
+    EXPECT_EQ(str(disk.DrvSN), "00000001");
+    EXPECT_EQ(str(disk.eui64), "1A2B3C000000007B");
+    // As a real disk keeps it in its flash: a later scan (another station run) reads it again.
+    EXPECT_EQ(str(firstDisk().DrvSN), "00000001");
+
+    // A download that did not commit wrote nothing.
+    int code = -1;
+    std::string out = run(std::string(ZENTROVA_BENCH_TOOL) + " --bench " + bench_.string() + " fault 1 stay_rom=rdt", &code);
+    ASSERT_EQ(code, 0) << out;
+    disk = firstDisk();  // the library reads the bench's faults at a scan
+    PRODUCTIONCONFIG other = identityRecord("00000099");
+    ASSERT_EQ(sim().MID_UpdateFW(0, disk.PhysicalDrvName, u16(path("rdt.fw")).c_str(), 1, 0, 0, &other), MPSTATUS::SUCCESS);
+    EXPECT_EQ(str(firstDisk().DrvSN), "BENCH0001") << "back in the boot ROM";
+    run(std::string(ZENTROVA_BENCH_TOOL) + " --bench " + bench_.string() + " clear-faults 1", &code);
+    disk = firstDisk();
+    ASSERT_EQ(download(disk, 0, "programmer.fw", nullptr), MPSTATUS::SUCCESS);
+    EXPECT_EQ(str(disk.DrvSN), "00000001");
+
+    // The boot ROM reports the bench's serial number; reset forgets the written one.
+    ASSERT_EQ(sim().MID_ToRecoveryMode(0, disk.PhysicalDrvName, 8), MPSTATUS::SUCCESS);
+    ASSERT_EQ(sim().MID_GetDiskInfoByPortID(0, &disk, 30), MPSTATUS::SUCCESS);
+    EXPECT_EQ(disk.fw_base, FWBASE::ROM);
+    EXPECT_EQ(str(disk.DrvSN), "BENCH0001");
+    ASSERT_EQ(download(disk, 0, "programmer.fw", nullptr), MPSTATUS::SUCCESS);
+    EXPECT_EQ(str(disk.DrvSN), "00000001");
+    out = run(std::string(ZENTROVA_BENCH_TOOL) + " --bench " + bench_.string() + " reset", &code);
+    ASSERT_EQ(code, 0) << out;
+    EXPECT_EQ(str(firstDisk().DrvSN), "BENCH0001");
+}
+
 TEST_F(SimAbi, RdtRunsForItsDurationWithFlagsNotThree)
 {
     writeText(bench_, R"({"time_scale": 1,

@@ -16,8 +16,13 @@
 #include <QTableWidget>
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "app/dlg_main_ctl.h"
 #include "app/dlg_main_ui.h"
+#include "app/notice_strip.h"
+#include "util/program_info.h"
+#include "util/station_notices.h"
 #include "station_fixture.h"
 
 namespace {
@@ -307,9 +312,91 @@ TEST_F(Layout, BarcodeFieldFollowsTheAwaitedPort)
 
     w->BarcodeIndex = 5;
     w->UpdateLayout();
-    const int area = find("verticalLayoutWidget_10")->height();
+    // The eight rows are the port-panel area down to the notice strip under them.
+    const int rows = find("mp_noticestrip")->y();
+    EXPECT_EQ(MainUi::PortRowsHeight(w), rows);
     const int note = find("mp_option_5")->height();
-    EXPECT_EQ(field->pos(), QPoint(508, area * 5 / 8 + 5 + (note - 20) / 2));
+    EXPECT_EQ(field->pos(), QPoint(508, rows * 5 / 8 + 5 + (note - 20) / 2));
+}
+
+// Under the eight port rows: the run summary, then the station's notices, one line each. However
+// many are raised, and from whichever thread, the rows keep their height and the strip stays
+// inside the port-panel area; what does not fit is counted, and every text is in the tooltip.
+TEST_F(Layout, NoticeStripUnderThePortRows)
+{
+    QWidget* area = find("verticalLayoutWidget_10");
+    QWidget* strip = find("mp_noticestrip");
+    auto* notices = find<QLabel>("mp_notices");
+    EXPECT_TRUE(find<QLabel>("mp_summary")->isVisible());
+    EXPECT_EQ(find<QLabel>("mp_summary")->text(), QStringLiteral("No run yet"));
+    EXPECT_EQ(find<QLabel>("mp_summary")->toolTip(), QStringLiteral("No run yet"));
+    EXPECT_FALSE(notices->isVisible());
+    auto rowsKeepTheirHeight = [&] {
+        area->layout()->activate();
+        for (int port = 0; port < MaxPorts; ++port)
+            EXPECT_GE(find(QStringLiteral("mp_option_%1").arg(port))->height(), 74) << port;
+        EXPECT_GE(strip->y(), find("mp_option_7")->geometry().bottom());
+        EXPECT_LE(strip->geometry().bottom(), area->height() - 1);
+    };
+    rowsKeepTheirHeight();
+
+    std::thread raiser([] { StationNotices::Raise(QStringLiteral("test.one"), QStringLiteral("One thing to know")); });
+    raiser.join();
+    ASSERT_TRUE(StationFixture::waitFor([&] { return notices->isVisible(); }));
+    EXPECT_EQ(notices->text(), QStringLiteral("One thing to know"));
+    rowsKeepTheirHeight();
+
+    for (int i = 2; i <= 6; ++i)
+        StationNotices::Raise(QStringLiteral("test.%1").arg(i), QStringLiteral("Thing %1 to know").arg(i));
+    ASSERT_TRUE(StationFixture::waitFor([&] { return notices->toolTip().contains(QStringLiteral("Thing 6")); }));
+    const QStringList lines = notices->text().split(QLatin1Char('\n'));
+    EXPECT_LT(lines.size(), 6) << "the window at its least height has no room for six lines";
+    EXPECT_TRUE(lines.first().startsWith(QStringLiteral("One thing to know"))) << notices->text().toStdString();
+    EXPECT_TRUE(lines.last().endsWith(QStringLiteral(" more, point here to read them)"))) << notices->text().toStdString();
+    EXPECT_EQ(notices->toolTip().split(QLatin1Char('\n')).size(), 6);
+    rowsKeepTheirHeight();
+
+    // A taller window has room for all of them.
+    w->resize(1024, 1000);
+    QApplication::processEvents();
+    EXPECT_EQ(notices->text().split(QLatin1Char('\n')).size(), 6) << notices->text().toStdString();
+    rowsKeepTheirHeight();
+
+    StationNotices::ClearPrefix(QStringLiteral("test."));
+    ASSERT_TRUE(StationFixture::waitFor([&] { return !notices->isVisible(); }));
+}
+
+TEST(NoticeStripLines, EachNoticeOneLineAndTheRestCounted)
+{
+    const QFontMetrics metrics(QFont(QStringLiteral("Arial"), 9));
+    QVector<StationNotices::Notice> notices;
+    for (int i = 1; i <= 4; ++i)
+        notices.append({QStringLiteral("k%1").arg(i), QStringLiteral("Notice %1").arg(i)});
+    const QString longText = QStringLiteral("A notice far longer than the strip is wide, ") + QString(200, QLatin1Char('x'));
+    struct Case {
+        int count, maxLines;
+        QStringList lines;
+    } cases[] = {
+        {1, 3, {"Notice 1"}},
+        {3, 3, {"Notice 1", "Notice 2", "Notice 3"}},
+        {4, 3, {"Notice 1", "Notice 2", "Notice 3  (+1 more, point here to read them)"}},
+        {4, 1, {"Notice 1  (+3 more, point here to read them)"}},
+        {2, 0, {"Notice 1  (+1 more, point here to read them)"}},  // no room at all: still one line
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(NoticeStrip::Lines(notices.mid(0, c.count), c.maxLines, metrics, 400), c.lines) << c.count << " " << c.maxLines;
+    const QStringList cut = NoticeStrip::Lines({{QStringLiteral("k"), longText}}, 2, metrics, 400);
+    ASSERT_EQ(cut.size(), 1);
+    EXPECT_LE(metrics.horizontalAdvance(cut[0]), 400);
+    EXPECT_TRUE(cut[0].startsWith(QStringLiteral("A notice far"))) << cut[0].toStdString();
+    EXPECT_TRUE(cut[0].endsWith(QChar(0x2026))) << cut[0].toStdString();
+    // Cut to leave the count its room.
+    const QStringList counted =
+        NoticeStrip::Lines({{QStringLiteral("k"), longText}, {QStringLiteral("k2"), longText}}, 1, metrics, 400);
+    ASSERT_EQ(counted.size(), 1);
+    EXPECT_LE(metrics.horizontalAdvance(counted[0]), 400);
+    EXPECT_TRUE(counted[0].startsWith(QStringLiteral("A notice far"))) << counted[0].toStdString();
+    EXPECT_TRUE(counted[0].endsWith(QStringLiteral("(+1 more, point here to read them)"))) << counted[0].toStdString();
 }
 
 TEST_F(Layout, SelPropertyRecoloursADiskButtonAtOnce)

@@ -18,6 +18,7 @@
 #include "debug_log.h"
 #include "station_fixture.h"
 #include "util/program_info.h"
+#include "util/station_notices.h"
 #include "util/tool.h"
 
 class StationAsBuilt : public ::testing::Test {
@@ -98,4 +99,25 @@ protected:
         return Ini_ReadString("MPreport", key, QString(), station.path("Logs/MP_Report/" + file));
     }
     QString debugLog() const { return DebugLogText(station.path("Logs")); }
+
+    // The text of the station notice under key, "" when none is raised.
+    static QString notice(const QString& key)
+    {
+        for (const StationNotices::Notice& n : StationNotices::Snapshot())
+            if (n.key == key)
+                return n.text;
+        return QString();
+    }
+    // Whether the window's notice strip comes to show a notice holding text (within 15 s): the
+    // board tells the window through its event loop.
+    bool stripShows(const QString& text) const
+    {
+        auto* strip = w->findChild<QLabel*>(QStringLiteral("mp_notices"));
+        return strip && StationFixture::waitFor([&] { return strip->isVisible() && strip->toolTip().contains(text); }, 15000);
+    }
+    QString stripText() const
+    {
+        auto* strip = w->findChild<QLabel*>(QStringLiteral("mp_notices"));
+        return strip && strip->isVisible() ? strip->toolTip() : QString();
+    }
 };

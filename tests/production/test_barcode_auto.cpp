@@ -116,6 +116,7 @@ TEST_F(BarcodeAuto, ControllerHandsOverBarcodesAndStartsTheCycle)
         EXPECT_EQ(ProgramInfo.DiskList.DiskInfo[port].fw_base, FWBASE::RDT);
         expectReport(barcodes[port], QStringLiteral("FT1-Do RDT"));
     }
+    EXPECT_TRUE(stripShows(QStringLiteral("Auto mode on; the last cycle ran FT1-Do RDT: 8 PASS, 0 NG"))) << qPrintable(stripText());
     // Barcodes take no number from the configuration's range.
     EXPECT_EQ(Ini_ReadString("ProductionConfig", "sn_begin", QString(), station.path("Demo_Corvin.ini")), "00000001");
     const QString log = debugLog();
@@ -294,6 +295,7 @@ TEST_F(BarcodeAuto, CyclesThatEndWithoutARun)
     keepDisks(2);
     open();
     stopAutoTimer();
+    EXPECT_TRUE(stripShows(QStringLiteral("Auto mode on; waiting for START in Auto.dat"))) << qPrintable(stripText());
 
     // A file the controller left torn or binary reads as no request: the tick waits.
     station.addFile("Auto.dat", QByteArray("[AutoMode]\r\nstatus = ST\xff\x00RT\r\n", 26));
@@ -326,6 +328,11 @@ TEST_F(BarcodeAuto, CyclesThatEndWithoutARun)
     EXPECT_EQ(label("mp_status_", 0)->text(), QString());
     EXPECT_TRUE(debugLog().contains(QStringLiteral("[TAB_Mp] Auto - [1] no barcode, the cycle ends")));
     EXPECT_TRUE(station.boxes().isEmpty());
+    // The operator reads why in the window, not in the log.
+    const QString noBarcode =
+        QStringLiteral("Auto mode on; the last cycle ended without a run: disk 2 (Auto.dat [Barcode] Port1): no barcode");
+    EXPECT_EQ(notice("auto"), noBarcode);
+    EXPECT_TRUE(stripShows(noBarcode)) << qPrintable(stripText());
 
     // A state the disks' firmware does not support: END as well.
     auto* states = w->widget<QComboBox>("mp_combostate");
@@ -338,6 +345,8 @@ TEST_F(BarcodeAuto, CyclesThatEndWithoutARun)
     EXPECT_EQ(label("mp_option_", 0)->text(), QStringLiteral("Recovery Disk not support [FT3-Disk Clean]"));
     EXPECT_TRUE(debugLog().contains(QStringLiteral("[0] Recovery Disk not support [FT3-Disk Clean]")));
     EXPECT_TRUE(debugLog().contains(QStringLiteral("[TAB_Mp] Auto - a disk's firmware does not suit the state, the cycle ends")));
+    EXPECT_EQ(notice("auto"), QStringLiteral("Auto mode on; the last cycle ended without a run: the firmware of disk 1, 2 "
+                                             "does not suit [FT3-Disk Clean]"));
     states->setCurrentIndex(states->findData(STATE::Auto));
 
     // No disk at all: the scan cannot start, the cycle ends at once.
@@ -349,6 +358,11 @@ TEST_F(BarcodeAuto, CyclesThatEndWithoutARun)
     EXPECT_EQ(autoContents().status, QStringLiteral("END"));
     EXPECT_TRUE(debugLog().contains(QStringLiteral("[TAB_Mp] Auto - scan can't start")));
     EXPECT_TRUE(reports("*.ini").isEmpty());
+    const QString noDisk =
+        QStringLiteral("Auto mode on; the last cycle ended without a run: the scan found nothing that can start (no disk found)");
+    EXPECT_EQ(notice("auto"), noDisk);
+    EXPECT_TRUE(stripShows(noDisk)) << qPrintable(stripText());
+    EXPECT_EQ(notice("start"), QString()) << "an auto cycle's refusal is told once, as the cycle's outcome";
 }
 
 TEST_F(BarcodeAuto, BarcodeZeroLocksTheBoxOffAndNeverAsks)

@@ -12,12 +12,14 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTime>
 #include <QTimer>
 
 #include "app/dlg_main_ctl.h"
 #include "device/middle_io.h"
 #include "device/port_guard.h"
 #include "device/middle_struct.h"
+#include "production/middle_project.h"
 #include "production/tab_mp.h"
 #include "production/tab_mp_state.h"
 #include "records/records_db.h"
@@ -46,10 +48,21 @@ protected:
     {
         return Ini_ReadString("ProductionConfig", "sn_begin", QString(), station.path("Demo_Corvin.ini"));
     }
+    // The number FT1 gives the disk of a port on the default bench.
+    static QString serialOf(int port) { return QStringLiteral("%1").arg(port + 1, 8, 10, QLatin1Char('0')); }
+    // Waits (at most two seconds) for the clock's next second.
+    static void nextSecond()
+    {
+        const QTime now = QTime::currentTime();
+        StationFixture::waitFor([&] { return QTime::currentTime().second() != now.second(); }, 2000);
+    }
 };
 
+// One serial number per disk: FT1 gives each disk the next number of the range, the RDT firmware
+// reports it from then on, and FT2 keeps it ("SN Auto Keep" of the demonstration configuration).
 TEST_F(BuiltRun, Ft1ThenFt2OnEightDisks)
 {
+    configure("autosave_rdt_result", "1");
     open();
     EXPECT_EQ(snBegin(), QStringLiteral("00000001"));
     runToEnd();
@@ -58,13 +71,24 @@ TEST_F(BuiltRun, Ft1ThenFt2OnEightDisks)
         EXPECT_EQ(label("mp_statetitle_", port)->text(), QStringLiteral("FT1-Do RDT"));
         EXPECT_EQ(w->findChild<QProgressBar*>(QStringLiteral("mp_progressBar_%1").arg(port))->value(), 100);
         EXPECT_EQ(ProgramInfo.DiskList.DiskInfo[port].fw_base, FWBASE::RDT);
+        EXPECT_EQ(Utf16Field(ProgramInfo.DiskList.DiskInfo[port].DrvSN), serialOf(port));
     }
     EXPECT_EQ(snBegin(), QStringLiteral("00000009"));
     EXPECT_EQ(reports("*.ini").size(), 8);
     EXPECT_FALSE(w->widget<QPushButton>("mp_btnstart")->isEnabled());
     EXPECT_TRUE(w->widget<QPushButton>("mp_btnscan")->isEnabled());
 
+    // Per-disk reports are named by serial number and time: FT2's must not take FT1's names.
+    nextSecond();
     ASSERT_TRUE(TAB_Mp::mp_btnscan_clicked(*w));
+    // The scan wrote each finished RDT's report under the disk's own number.
+    const QString rdtDay = station.path("Logs/RDT_Result/" + QDate::currentDate().toString(QStringLiteral("yyyyMMdd")));
+    QStringList rdtReports = QDir(rdtDay).entryList(QDir::Files, QDir::Name);
+    QStringList expectedRdt;
+    for (int port = 0; port < MaxPorts; ++port)
+        expectedRdt << QStringLiteral("RDT_SN%1.txt").arg(serialOf(port));
+    EXPECT_EQ(rdtReports, expectedRdt);
+
     runToEnd();
     for (int port = 0; port < MaxPorts; ++port) {
         EXPECT_EQ(label("mp_status_", port)->text(), QStringLiteral("PASS")) << port << " " << qPrintable(label("mp_option_", port)->text());
@@ -72,13 +96,14 @@ TEST_F(BuiltRun, Ft1ThenFt2OnEightDisks)
         const DISKINFO& disk = ProgramInfo.DiskList.DiskInfo[port];
         EXPECT_EQ(disk.fw_base, FWBASE::FTK);
         EXPECT_EQ(Utf16Field(disk.ModelName), QStringLiteral("ARVENTIX"));
-        EXPECT_EQ(Utf16Field(disk.DrvSN), QStringLiteral("%1").arg(9 + port, 8, 10, QLatin1Char('0')));
+        EXPECT_EQ(Utf16Field(disk.DrvSN), serialOf(port)) << "FT2 keeps the number FT1 gave";
         EXPECT_TRUE(label("mp_diskinfo_", port)->text().startsWith(QStringLiteral("ARVENTIX\n")));
     }
-    EXPECT_EQ(snBegin(), QStringLiteral("00000017"));
+    EXPECT_EQ(snBegin(), QStringLiteral("00000009"));
     const QStringList ini = reports("*.ini");
     ASSERT_EQ(ini.size(), 16);
-    EXPECT_TRUE(ini.filter(QStringLiteral("_SN00000016.ini")).size() == 1) << qPrintable(ini.join(' '));
+    for (int port = 0; port < MaxPorts; ++port)
+        EXPECT_EQ(ini.filter(QStringLiteral("_SN%1.ini").arg(serialOf(port))).size(), 2) << qPrintable(ini.join(' '));
     EXPECT_TRUE(station.boxes().isEmpty());
 }
 
@@ -97,8 +122,8 @@ TEST_F(BuiltRun, RunTablesCountTheDailyCycle)
     EXPECT_EQ(Ini_ReadString("ReportID", "Id", QString(), cyc), QStringLiteral("2"));
     EXPECT_EQ(reports("*.txt"), (QStringList{"MP" + day + "_00000.txt", "MP" + day + "_00001.txt"}));
     const QString second = QString::fromLocal8Bit(station.readFile("Logs/MP_Report/MP" + day + "_00001.txt"));
-    for (int n = 9; n <= 16; ++n)
-        EXPECT_TRUE(second.contains(QStringLiteral("%1").arg(n, 8, 10, QLatin1Char('0')))) << n;
+    for (int port = 0; port < MaxPorts; ++port)
+        EXPECT_TRUE(second.contains(serialOf(port))) << port;
     EXPECT_TRUE(reports("*.ini").isEmpty());
 }
 
@@ -154,7 +179,41 @@ TEST_F(BuiltRun, EveryStoredResultIsARunRecord)
         ASSERT_EQ(history[0].fwImages.size(), 2) << port;
         EXPECT_EQ(history[0].fwImages[0], QStringLiteral("programmer_cv.fw"));
         EXPECT_TRUE(history[0].fwImages[1].endsWith(QLatin1String(".fw"), Qt::CaseInsensitive));
+        // What the disk reported at the end of FT1 (its RDT firmware), not the finished product.
+        EXPECT_EQ(history[0].model, QStringLiteral("QV7130 RDT")) << port;
+        EXPECT_EQ(history[0].fwVersion, QStringLiteral("3.1.0.4")) << port;
+        EXPECT_EQ(history[0].targetModel, QStringLiteral("ARVENTIX")) << port;
+        EXPECT_EQ(history[0].nandType, GetNandInfo(ProgramInfo.DiskList.DiskInfo[port]).Name) << port;
+        EXPECT_FALSE(history[0].nandType.isEmpty()) << port;
     }
+}
+
+// A disk that fails before its flash ID is read has no NAND type; one that is lost after it was
+// read keeps it, with the model and version it reported last.
+TEST_F(BuiltRun, ARecordKeepsWhatTheDiskReportedLast)
+{
+    keepDisks(2);
+    bench({"fault", "1", "fail=UpdateFW", "image=programmer"});
+    bench({"fault", "2", "vanish=UpdateFW", "image=rdt"});
+    open();
+    runToEnd();
+    ASSERT_TRUE(RunRecords::instance().waitDelivered(20000)) << qPrintable(RunRecords::instance().lastError());
+    RecordsDb db(RecordsSettingsFromRegistry(ProgramInfo.Log_Folder));
+    QString error;
+    ASSERT_TRUE(db.open(&error)) << qPrintable(error);
+    QVector<RunRecord> first, second;
+    ASSERT_TRUE(db.history(serialOf(0), &first, &error));
+    ASSERT_TRUE(db.history(serialOf(1), &second, &error));
+    ASSERT_EQ(first.size(), 1);
+    ASSERT_EQ(second.size(), 1);
+    EXPECT_EQ(first[0].resultCode, MPSTATUS::MID_DOWNLOAD);
+    EXPECT_EQ(first[0].model, QStringLiteral("QV7130 BootROM"));
+    EXPECT_EQ(first[0].nandType, QString()) << "the boot ROM reads no flash ID";
+    EXPECT_EQ(first[0].targetModel, QStringLiteral("ARVENTIX"));
+    EXPECT_EQ(second[0].resultCode, MPSTATUS::MID_DISKLOST);
+    EXPECT_EQ(second[0].model, QStringLiteral("QV7130 Programmer"));
+    EXPECT_EQ(second[0].fwVersion, QStringLiteral("1.5.0.2"));
+    EXPECT_EQ(second[0].nandType, QStringLiteral("Micron-B27B"));
 }
 
 TEST_F(BuiltRun, ANumberTheLedgerKnowsIsRefused)

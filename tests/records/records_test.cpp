@@ -2,6 +2,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <QSysInfo>
 #include <QThread>
 
@@ -10,6 +13,7 @@
 #include "records_support.h"
 #include "util/platform.h"
 #include "util/program_info.h"
+#include "util/station_notices.h"
 #include "util/tool.h"
 
 namespace {
@@ -29,13 +33,23 @@ TEST(RunRecordJson, EveryFieldSurvivesTheJournalLine)
     r.recordId = NewRecordId();
     r.station = QStringLiteral("Line1-St\u00e4tion \"3\"");
     r.barcode = QStringLiteral("LOT7,\nSN");
+    r.targetModel = QStringLiteral("ZV-512 Pro");
     RunRecord back;
     ASSERT_TRUE(RunRecordFromJson(RunRecordToJson(r), &back));
     EXPECT_EQ(RunRecordToJson(back), RunRecordToJson(r));
     EXPECT_FALSE(RunRecordToJson(r).contains('\n'));  // one record, one line
     EXPECT_EQ(back.startedAt, r.startedAt);
     EXPECT_EQ(back.fwImages, r.fwImages);
+    EXPECT_EQ(back.targetModel, r.targetModel);
     EXPECT_EQ(back.day(), QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
+
+    // A line journalled before the target model existed is still a record, with none.
+    QByteArray old = RunRecordToJson(r);
+    old.replace(",\"target_model\":\"ZV-512 Pro\"", "");
+    ASSERT_FALSE(old.contains("target_model"));
+    ASSERT_TRUE(RunRecordFromJson(old, &back));
+    EXPECT_EQ(back.targetModel, QString());
+    EXPECT_EQ(back.model, r.model);
 }
 
 TEST(RunRecordJson, TornAndForeignLinesAreNoRecords)
@@ -166,10 +180,24 @@ TEST_F(RunRecordsSQLite, ADatabaseThatFailsNeitherBlocksNorLosesRecords)
     QThread::msleep(300);
     EXPECT_GT(records.pendingBytes(), 0);
     EXPECT_FALSE(records.lastError().isEmpty());
+    // The station's window shows it, with the records waiting, counted again at every try.
+    auto awayNotice = [] {
+        for (const StationNotices::Notice& n : StationNotices::Snapshot())
+            if (n.key == QLatin1String("records.away"))
+                return n.text;
+        return QString();
+    };
+    QElapsedTimer noticed;
+    noticed.start();
+    while (!awayNotice().contains(QStringLiteral("20 record(s) wait")) && noticed.elapsed() < 10000)
+        QThread::msleep(20);
+    EXPECT_TRUE(awayNotice().contains(QStringLiteral("20 record(s) wait"))) << awayNotice().toStdString();
+    EXPECT_TRUE(awayNotice().contains(broken.describe())) << awayNotice().toStdString();
 
     const RecordsSettings mended = stationSettings(Backend::SQLite, dir.path(), QStringLiteral("St1"));
     records.configure(mended);  // same journal, a database that works
     ASSERT_TRUE(records.waitDelivered(20000)) << records.lastError().toStdString();
+    EXPECT_EQ(awayNotice(), QString());
     records.stop();
     DbReader reader(mended);
     EXPECT_EQ(reader.count(QStringLiteral("SELECT COUNT(DISTINCT serial) FROM run_records")), 20);
@@ -211,6 +239,113 @@ TEST(RecordsSettings, ThePasswordComesOnlyFromAPrivateFileAndIsNeverDescribed)
     s.pgHost = QStringLiteral("db.line");
     s.pgPasswordFile = file;
     EXPECT_EQ(s.describe(), QStringLiteral("PostgreSQL zentrova@db.line:5432/zentrova"));
+}
+
+namespace {
+
+// A database as a station made it before the target model was recorded.
+class OldSchema : public ::testing::TestWithParam<Backend> {
+protected:
+    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+
+    // A connection of its own that makes no schema.
+    static QSqlDatabase raw(const RecordsSettings& s, const QString& name)
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(s.postgres() ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE"), name);
+        if (s.postgres()) {
+            db.setHostName(s.pgHost);
+            db.setPort(s.pgPort);
+            db.setDatabaseName(s.pgDatabase);
+            db.setUserName(s.pgUser);
+        } else {
+            db.setDatabaseName(s.sqliteFile);
+        }
+        return db;
+    }
+    QTemporaryDir dir;
+};
+
+INSTANTIATE_TEST_SUITE_P(Backends, OldSchema, ::testing::Values(Backend::SQLite, Backend::PostgreSQL),
+                         [](const ::testing::TestParamInfo<Backend>& info) { return backendName(info.param); });
+
+const char* const FirstSchema =
+    "CREATE TABLE run_records ("
+    " record_id TEXT PRIMARY KEY, station TEXT NOT NULL, config_file TEXT NOT NULL,"
+    " work_order TEXT NOT NULL, state TEXT NOT NULL, port INTEGER NOT NULL, port_id INTEGER NOT NULL,"
+    " serial TEXT NOT NULL, eui64 TEXT NOT NULL, model TEXT NOT NULL, fw_version TEXT NOT NULL,"
+    " fw_images TEXT NOT NULL, nand_type TEXT NOT NULL, result_code INTEGER NOT NULL,"
+    " result_text TEXT NOT NULL, started_at TEXT NOT NULL, ended_at TEXT NOT NULL,"
+    " elapsed_s BIGINT NOT NULL, barcode TEXT NOT NULL, day TEXT NOT NULL)";
+
+// An insert as a station of the first schema writes it: every column named, no target model.
+const char* const FirstInsert =
+    "INSERT INTO run_records (record_id, station, config_file, work_order, state, port, port_id, serial, eui64,"
+    " model, fw_version, fw_images, nand_type, result_code, result_text, started_at, ended_at, elapsed_s,"
+    " barcode, day) VALUES (?, 'Old', 'Demo_Corvin.ini', '', 'FT2', 1, 2, ?, '', 'ZV-512', '5.1.0.2', '',"
+    " 'TSB_BICS4', 0, 'Success', '', '', 0, '', '2026-01-02')";
+
+}  // namespace
+
+TEST_P(OldSchema, AnOlderDatabaseGainsTheTargetModelAndKeepsItsRecords)
+{
+    RecordsSettings s;
+    RECORDS_SETTINGS_OR_SKIP(GetParam(), dir.path(), QStringLiteral("St1"), s);
+    const QString connection = QStringLiteral("old_schema_%1").arg(backendName(GetParam()));
+    {
+        QSqlDatabase db = raw(s, connection);
+        ASSERT_TRUE(db.open()) << db.lastError().text().toStdString();
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec(QLatin1String(FirstSchema))) << q.lastError().text().toStdString();
+        ASSERT_TRUE(q.prepare(QLatin1String(FirstInsert)));
+        q.addBindValue(QStringLiteral("old-1"));
+        q.addBindValue(QStringLiteral("SN-OLD"));
+        ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+    }
+    QSqlDatabase::removeDatabase(connection);
+
+    // A reader (the dashboard) changes nothing and reads the column the database lacks as empty.
+    {
+        RecordsDb reader(s, RecordsDb::Use::Reader);
+        QString error;
+        ASSERT_TRUE(reader.open(&error)) << error.toStdString();
+        QVector<RunRecord> old;
+        ASSERT_TRUE(reader.history(QStringLiteral("SN-OLD"), &old, &error)) << error.toStdString();
+        ASSERT_EQ(old.size(), 1);
+        EXPECT_EQ(old[0].model, QStringLiteral("ZV-512"));
+        EXPECT_EQ(old[0].targetModel, QString());
+        EXPECT_FALSE(reader.database().record(QStringLiteral("run_records")).contains(QStringLiteral("target_model")));
+    }
+
+    for (int opening = 0; opening < 2; ++opening) {  // a second open finds the column there
+        RecordsDb db(s);
+        QString error;
+        ASSERT_TRUE(db.open(&error)) << error.toStdString();
+        RunRecord fresh = sampleRecord(QStringLiteral("SN-NEW%1").arg(opening));
+        fresh.recordId = NewRecordId();
+        fresh.station = s.station;
+        fresh.targetModel = QStringLiteral("ZV-512 Pro");
+        ASSERT_TRUE(db.insert({fresh}, &error)) << error.toStdString();
+        QVector<RunRecord> history;
+        ASSERT_TRUE(db.history(fresh.serial, &history, &error)) << error.toStdString();
+        ASSERT_EQ(history.size(), 1);
+        EXPECT_EQ(history[0].targetModel, QStringLiteral("ZV-512 Pro"));
+    }
+
+    RecordsDb db(s);
+    QString error;
+    ASSERT_TRUE(db.open(&error)) << error.toStdString();
+    QVector<RunRecord> old;
+    ASSERT_TRUE(db.history(QStringLiteral("SN-OLD"), &old, &error)) << error.toStdString();
+    ASSERT_EQ(old.size(), 1);
+    EXPECT_EQ(old[0].model, QStringLiteral("ZV-512"));
+    EXPECT_EQ(old[0].nandType, QStringLiteral("TSB_BICS4"));
+    EXPECT_EQ(old[0].targetModel, QString());
+    // A station of the first schema still inserts into the database as it is now.
+    QSqlQuery q(db.database());
+    ASSERT_TRUE(q.prepare(QLatin1String(FirstInsert)));
+    q.addBindValue(QStringLiteral("old-2"));
+    q.addBindValue(QStringLiteral("SN-OLD2"));
+    EXPECT_TRUE(q.exec()) << q.lastError().text().toStdString();
 }
 
 class RecordsReader : public ::testing::TestWithParam<Backend> {

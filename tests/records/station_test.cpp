@@ -71,7 +71,8 @@ TEST_F(StationRecords, ARecordTakesTheIdentityTheDiskAndTheFacts)
     EXPECT_EQ(r.serial, QStringLiteral("SN00000042"));
     EXPECT_EQ(r.eui64, QStringLiteral("1A2B3C0000000042"));
     EXPECT_EQ(r.workOrder, QStringLiteral("WO-9"));
-    EXPECT_EQ(r.model, QStringLiteral("Disk Model"));  // no configured model name: the disk's
+    EXPECT_EQ(r.model, QStringLiteral("Disk Model"));
+    EXPECT_EQ(r.targetModel, QString());  // no configured model name
     EXPECT_EQ(r.fwVersion, QStringLiteral("R0315A0"));
     EXPECT_EQ(r.port, 5);
     EXPECT_EQ(r.portId, 12);
@@ -80,10 +81,13 @@ TEST_F(StationRecords, ARecordTakesTheIdentityTheDiskAndTheFacts)
     EXPECT_EQ(r.fwImages, facts.fwImages);
     EXPECT_EQ(r.barcode, facts.barcode);
 
+    // The configuration's model name is the target, never taken for what the disk reported (an
+    // FT1 or failed disk is no finished product).
     setAscii(identity.model_name, "OEM Model");
     identity.gen_eui64[0] = 0;
     const RunRecord own = RunRecordOf(disk, identity, facts);
-    EXPECT_EQ(own.model, QStringLiteral("OEM Model"));
+    EXPECT_EQ(own.model, QStringLiteral("Disk Model"));
+    EXPECT_EQ(own.targetModel, QStringLiteral("OEM Model"));
     EXPECT_EQ(own.eui64, QStringLiteral("0000000000000000"));
 }
 

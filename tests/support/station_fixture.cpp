@@ -11,7 +11,9 @@
 #include "app/dlg_main_ctl.h"
 #include "app/dlg_wait_ctl.h"
 #include "util/platform.h"
+#include "records/station_records.h"
 #include "util/program_info.h"
+#include "util/station_notices.h"
 #include "util/tool.h"
 
 namespace {
@@ -56,6 +58,9 @@ StationFixture::StationFixture(Config config)
     Platform::setProgramFolder(dir_.path());
     SetResourceBase(QString());
     ProgramInfo.reset();
+    // A station starts with no notice and an empty shift.
+    StationNotices::Reset();
+    ResetStationShiftTally();
     dlg_wait::finishjob = 0;
 
     MsgBox::setResponder([this](const MsgBox::Shown& box) {
@@ -79,6 +84,8 @@ StationFixture::~StationFixture()
     MainWindow::setAdminCheckForTests({});
     MsgBox::clearResponder();
     ProgramInfo.reset();
+    StationNotices::Reset();
+    ResetStationShiftTally();
     CloseDebugLog();
     SetResourceBase(QString());
     Platform::setProgramFolder(previousFolder_);
