@@ -128,7 +128,7 @@ void MainWindow::Startup()
     if (!midinitial(&loadError)) {
         // Without the device library nothing can run: say which file and why, then stop.
         if (loadError.isEmpty())
-            loadError = QStringLiteral("Cannot load %1").arg(ResourceFile(QStringLiteral("libmiddleware.so")));
+            loadError = QStringLiteral("Cannot load %1").arg(ResourceFile(midLibraryFileOf(midLibraryChoice())));
         MsgBox::critical(this, loadError);
         EndStartup(1);
         return;

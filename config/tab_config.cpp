@@ -483,11 +483,12 @@ void LoadConfig_Finished(ConfigHost& w)
             }
         }
     }
-    w.configurationLoaded();
-
+    // The panel's texts get their font before the refresh that configurationLoaded() brings, which
+    // may grey a row out on top of it.
     const QString panel = font + QStringLiteral(" color: rgb(50, 50, 50);");
     for (QWidget* label : w.configTab().panelTexts)
         label->setStyleSheet(panel);
+    w.configurationLoaded();
 }
 
 void cfg_btnsave_clicked(ConfigHost& w)

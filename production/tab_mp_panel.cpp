@@ -52,6 +52,9 @@ const QString StatusStyleRdt =
     QStringLiteral("font:bold 16px 'Arial'; color:rgb(4, 159, 176); background-color:rgb(255, 255, 255);");
 const QString StatusStylePass = QStringLiteral("font:bold 34px Arial;color:rgb(0,200,0);");
 const QString StatusStyleNg = QStringLiteral("font:bold 34px Arial;color:red;");
+// The texts of a disk the system uses: the grey of a disabled button, after the label's own font
+// and colour (the configuration's), so that it wins and comes off again whole.
+const QString SystemDiskStyle = QStringLiteral(" color: rgb(160, 160, 160);");
 
 const DISKINFO& Disk(int port)
 {
@@ -68,6 +71,13 @@ void SetStyle(QWidget* widget, const QString& style)
 {
     if (widget->styleSheet() != style)
         widget->setStyleSheet(style);
+}
+
+void SetGreyed(QWidget* widget, bool grey)
+{
+    QString sheet = widget->styleSheet();
+    sheet.remove(SystemDiskStyle);
+    SetStyle(widget, grey ? sheet + SystemDiskStyle : sheet);
 }
 
 void SetText(QLabel* label, const QString& text)
@@ -273,6 +283,17 @@ bool UiControl_UpdateDiskInfo(MpHost& w)
             SetStyle(status, QString());
             const QString baseName = GetFWBaseString(disk);
             SetText(s->UI_mp_statetitle[port], baseName);
+            // A disk of the machine itself is listed greyed out; the device library refuses to
+            // write to it, so a run shows its refusal on this row.
+            const bool systemDisk = IsSystemDisk(disk);
+            SetGreyed(s->UI_mp_diskinfo[port], systemDisk);
+            SetGreyed(s->UI_mp_statetitle[port], systemDisk);
+            if (systemDisk) {
+                const QString reason = Utf16Field(disk.VolumeName);
+                w.mpTab().ports[port]->setToolTip(
+                    QStringLiteral("Port ID:%1\nIn use by the system (%2): not written").arg(disk.iPort).arg(reason));
+                OutputLog(QStringLiteral("[TAB_Mp] [%1] in use by the system (%2): not written").arg(port).arg(reason));
+            }
             const QString serialPrompt = CheckNeedBarcode(w) ? QStringLiteral("Serial No : ") : QString();
 
             switch (disk.fw_base) {
@@ -318,6 +339,8 @@ bool UiControl_UpdateDiskInfo(MpHost& w)
                 firstPort = port;
         } else {
             SetText(s->UI_mp_diskinfo[port], QString());
+            SetGreyed(s->UI_mp_diskinfo[port], false);
+            SetGreyed(s->UI_mp_statetitle[port], false);
             progress->hide();
             w.mpTab().ports[port]->setIcon(DiskIcon(false));
             w.mpTab().ports[port]->setToolTip(QString());

@@ -9,7 +9,8 @@ pkgs=(build-essential cmake ninja-build pkg-config
       clang libclang-rt-14-dev
       fonts-dejavu-core
       libcpp-httplib-dev libsqlite3-dev chromium chromium-driver
-      dpkg-dev lintian)
+      dpkg-dev lintian
+      libnvme-dev nvme-cli qemu-system-x86 busybox-static e2fsprogs cpio)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

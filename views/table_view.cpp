@@ -94,6 +94,14 @@ void PaintTable(QTableWidget* table, const TableLayout& layout, const TableRows&
     table->setUpdatesEnabled(true);
 }
 
+TableRows AbsentRecordRows(const TableLayout& layout)
+{
+    TableRow row;
+    for (const TableColumn& column : layout)
+        row.cells << (column.header.isEmpty() ? QString() : QStringLiteral("-"));
+    return {row};
+}
+
 QString CellText(const QTableWidget* table, int row, int column)
 {
     const QTableWidgetItem* item = table ? table->item(row, column) : nullptr;

@@ -807,3 +807,28 @@ TEST_F(Panel, ConfigurationLoadMakesTheFlashNamesStale)
     LoadPhysicalMap(mp);
     EXPECT_EQ(GetPhyNandInfo(0, 0).name, "Second");
 }
+
+// A disk the system uses (as the NVMe device library marks one) is listed greyed out, with the
+// reason on its port button; the next refresh without the mark shows it as before.
+TEST_F(Panel, SystemsDiskIsGreyedOutWithItsReason)
+{
+    open(Bench(Disk("g1", 1, "FTK") + "," + Disk("g2", 2, "FTK")));
+    ASSERT_TRUE(present(1));
+    ProgramInfo.DiskList.DiskInfo[1].bMasterDisk = 1;
+    SetUtf16Field(ProgramInfo.DiskList.DiskInfo[1].VolumeName, QStringLiteral("/ on nvme1n1p2"));
+    TAB_Mp::UiControl_UpdateDiskInfo(*w);
+    const QString own = label("mp_diskinfo_", 0)->styleSheet();  // the configuration's font and colour
+    EXPECT_TRUE(own.contains(QLatin1String("font:"))) << qPrintable(own);
+    EXPECT_EQ(label("mp_diskinfo_", 1)->styleSheet(), own + QStringLiteral(" color: rgb(160, 160, 160);"));
+    EXPECT_EQ(label("mp_statetitle_", 1)->styleSheet(), QStringLiteral(" color: rgb(160, 160, 160);"));
+    EXPECT_EQ(w->listdisk[1]->toolTip(), QStringLiteral("Port ID:2\nIn use by the system (/ on nvme1n1p2): not written"));
+    EXPECT_EQ(w->listdisk[0]->toolTip(), QStringLiteral("Port ID:1"));
+    EXPECT_EQ(title(1), QStringLiteral("FTK Disk"));
+    EXPECT_TRUE(startEnabled()) << "the other disk may run; the library refuses writes to this one";
+    EXPECT_TRUE(logText().contains(QStringLiteral("[TAB_Mp] [1] in use by the system (/ on nvme1n1p2): not written")));
+
+    ASSERT_TRUE(rescan(Bench(Disk("g1", 1, "FTK") + "," + Disk("g2", 2, "FTK"))));
+    EXPECT_EQ(label("mp_diskinfo_", 1)->styleSheet(), own);
+    EXPECT_EQ(label("mp_statetitle_", 1)->styleSheet(), QString());
+    EXPECT_EQ(w->listdisk[1]->toolTip(), QStringLiteral("Port ID:2"));
+}

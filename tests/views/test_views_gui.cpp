@@ -227,6 +227,44 @@ TEST_F(Views, BootRomDiskLeavesTheResultsEmptyAndSaveDisabled)
         EXPECT_EQ(rows(t), 0) << t;
 }
 
+// A standard NVMe disk (as the NVMe device library reports every disk) has none of the maker's
+// records: the views show "-" for them, and the standard SMART counters as they are.
+TEST_F(Views, StandardDiskShowsADashWhereItHasNoRecord)
+{
+    open(Bench("0x7110", "{\"id\": \"s1\", \"port_id\": 1, \"fw_base\": \"FTK\", \"grown_defects\": 2}"),
+         Config(1, "7110"));
+    w->listdisk[0]->click();
+    ASSERT_EQ(cell("diskinfo_tableconfig", 0, 0), QStringLiteral("OEM Info")) << "the bench's disk shows its records";
+    ResultData.diskinfo.ArventixDisk = ARVENTIXDISK::DRV_NOT_ARVENTI_XDISK;
+    ResultData.mpinfo = MIDMPINFO{};
+    ResultData.grownDefectList = MPGROWNDEFECTLIST{};
+    ResultData.ProductConfig = PRODUCTIONCONFIG{};
+    ResultData.SmartInfo.Temperature = 318;
+    ResultData.SmartInfo.defect_cnt = 0;
+    w->productConfig().show_verdor_smart = 1;
+    TAB_DiskInfo::diskinfo_GetDiskInfo(*w, 0);
+    TAB_Result::GetRDTresult(*w, 0);
+
+    for (const char* t : {"diskinfo_tableconfig", "diskinfo_tablegrown", "diskinfo_tableflashid", "diskinfo_tableclock",
+                          "diskinfo_tabledll", "diskinfo_tablestrength", "table_overall", "table_factory_defect",
+                          "table_rdt_defect", "table_rdt_cycle"}) {
+        EXPECT_EQ(rows(t), 1) << t;
+        EXPECT_EQ(cell(t, 0, 0), QStringLiteral("-")) << t;
+        EXPECT_EQ(cell(t, 0, 1), QStringLiteral("-")) << t;
+    }
+    EXPECT_EQ(cell("diskinfo_tablegrown", 0, 12), QString()) << "the untitled last column stays empty";
+    for (const char* label : {"result_tlc_loop", "result_rdt_runtime", "result_overall_totaldefect", "result_overall_result"})
+        EXPECT_EQ(text(label), QStringLiteral("-")) << label;
+    EXPECT_FALSE(w->widget<QPushButton>("result_btnexport")->isEnabled()) << "no RDT report of a disk without RDT";
+    // The standard counters as the disk reports them; the maker's extension as "-".
+    EXPECT_EQ(cell("diskinfo_tablesmart", 1, 1), QStringLiteral("318 K (45 C)"));
+    QTableWidget* smart = table("diskinfo_tablesmart");
+    ASSERT_GT(smart->rowCount(), 30);
+    EXPECT_EQ(cell("diskinfo_tablesmart", 29, 0), QStringLiteral("Defect Cnt"));
+    EXPECT_EQ(cell("diskinfo_tablesmart", 29, 1), QStringLiteral("-"));
+    EXPECT_EQ(cell("diskinfo_tablesmart", 29, 2), QStringLiteral("-"));
+}
+
 TEST_F(Views, RefreshReadsTheSelectedDiskAgainAndDoesNothingWithoutOne)
 {
     open(Bench("0x7110", "{\"id\": \"t1\", \"port_id\": 1, \"fw_base\": \"FTK\", \"grown_defects\": 2}"),
