@@ -504,6 +504,36 @@ TEST_F(Panel, DisplayResultFillsTheErrorText)
     EXPECT_EQ(label("mp_option_", 0)->textFormat(), Qt::AutoText);
 }
 
+// The verdict's style names Arial; a Debian machine draws it in a wider font. Every verdict code
+// stays whole at the default window size, and the row's parts still fit the panel side by side.
+TEST_F(Panel, VerdictsAreReadableWhateverFontDrawsThem)
+{
+    open(Bench(Disk("v1", 1, "FTK")));
+    ASSERT_EQ(w->size(), QSize(1024, 700));
+    QWidget* area = w->widget<QWidget>("verticalLayoutWidget_10");
+    for (int code : {0x3003, 0x4001, 0xEE03, 0xDDDD, 0x8888, int(MPSTATUS::SUCCESS)}) {
+        for (int port = 0; port < 8; ++port)
+            TAB_Mp::UiControl_DisplayResult(*w, port, "FT2-FTK Open Card", code, "note");
+        QApplication::processEvents();
+        for (int port = 0; port < 8; ++port) {
+            QLabel* verdict = label("mp_status_", port);
+            SCOPED_TRACE(qPrintable(QStringLiteral("port %1: %2").arg(port).arg(verdict->text())));
+            verdict->ensurePolished();
+            EXPECT_GE(verdict->width(), verdict->sizeHint().width());
+            // The verdict, the captions, the disk's values and the note side by side, in the panel.
+            int right = 0;
+            for (const char* part : {"mp_status_", "mp_diskinfo_title_", "mp_diskinfo_", "mp_option_"}) {
+                QLabel* l = label(part, port);
+                const QRect r(l->mapTo(area, QPoint(0, 0)), l->size());
+                EXPECT_GE(r.left(), right) << part;
+                EXPECT_LE(r.right(), area->width() - 1) << part;
+                right = r.right() + 1;
+            }
+            EXPECT_GE(label("mp_option_", port)->width(), 250);
+        }
+    }
+}
+
 TEST_F(Panel, TextsFromTheDiskAreShownAsCharacters)
 {
     const QString longSerial = QString(70, QLatin1Char('S'));
