@@ -66,6 +66,7 @@ struct MPSTATUS {
         MID_GETGROWNDEFECT = 0x300F,
         MID_CHECKRDTRESULTFAIL = 0x3010,
         MID_BRANDNEW = 0x3011,
+        MID_DISK_IN_USE = 0x3012,        // the system uses the disk: the library does not write to it
         FW_FILE_LOST = 0x4001,
         DISKSIZE_NOTMATCH = 0x4002,
         FWVERSION_NOTMATCH = 0x4003,

@@ -20,6 +20,7 @@
 #include "device/dlg_errlist_ctl.h"
 #include "device/middle_io.h"
 #include "production/tab_mp.h"
+#include "records/station_records.h"
 #include "util/msgbox.h"
 #include "util/platform.h"
 #include "util/program_info.h"
@@ -128,7 +129,7 @@ void MainWindow::Startup()
     if (!midinitial(&loadError)) {
         // Without the device library nothing can run: say which file and why, then stop.
         if (loadError.isEmpty())
-            loadError = QStringLiteral("Cannot load %1").arg(ResourceFile(QStringLiteral("libmiddleware.so")));
+            loadError = QStringLiteral("Cannot load %1").arg(ResourceFile(midLibraryFileOf(midLibraryChoice())));
         MsgBox::critical(this, loadError);
         EndStartup(1);
         return;
@@ -244,6 +245,8 @@ void MainWindow::configurationLoaded()
 {
     SetConfigLoadGeneration(TAB_Config::LoadCount());
     TAB_Mp::UiControl_UpdateDiskInfo(*this);
+    // Records an earlier run left in a journal go out now, not with the next run's first record.
+    StationRecordsResume();
 }
 
 QString MainWindow::configurationFile()

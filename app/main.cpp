@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/cmdline.h"
+#include "app/device_library_cmd.h"
 #include "app/dlg_main_ctl.h"
 #include "app/dlg_passwd_ctl.h"
 #include "util/msgbox.h"
@@ -17,6 +18,12 @@ int main(int argc, char* argv[])
         QCoreApplication app(argc, argv);
         StationLayout::of(QDir(QCoreApplication::applicationDirPath()).absolutePath()).apply();
         return Passwd_SetCommand(QCoreApplication::arguments().mid(2));
+    }
+    // Switching between the simulated bench and real disks is a terminal command too.
+    if (argc > 1 && std::strcmp(argv[1], "--device-library") == 0) {
+        QCoreApplication app(argc, argv);
+        StationLayout::of(QDir(QCoreApplication::applicationDirPath()).absolutePath()).apply();
+        return DeviceLibrary_Command(QCoreApplication::arguments().mid(2));
     }
 
     QApplication app(argc, argv);

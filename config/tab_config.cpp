@@ -265,11 +265,17 @@ void LoadConfig(ConfigHost& w)
     ProgramInfo.ProjectCode = DecOr(values.value(QStringLiteral("projectcode"), QStringLiteral("0")), 0);
 
     bool logOk = true;
-    ProgramInfo.Log_Folder = InitLogPath(logFolder, &logOk);
+    QString logWhy;
+    ProgramInfo.Log_Folder = InitLogPath(logFolder, &logOk, &logWhy);
     OutputLog(QStringLiteral("[TAB_Config] ConfigFile=%1 - SocID=0x%2")
                   .arg(name, QString::number(uint32_t(ProgramInfo.SocID), 16)));
-    if (!logOk)
-        OutputLog(QStringLiteral("[TAB_Config] Log folder %1: debug log not opened").arg(ProgramInfo.Log_Folder));
+    if (!logOk) {
+        OutputLog(QStringLiteral("[TAB_Config] Log folder %1: debug log not opened (%2)").arg(ProgramInfo.Log_Folder, logWhy));
+        StationNotices::Raise(QStringLiteral("report.debug_log"),
+                              QStringLiteral("Debug log not written: %1").arg(logWhy));
+    } else {
+        StationNotices::Clear(QStringLiteral("report.debug_log"));
+    }
     if (unreadable)
         OutputLog(QStringLiteral("[TAB_Config] %1 is not a readable INI file (repeated key or section, or a stray "
                                  "line): every item takes its default")
@@ -483,11 +489,12 @@ void LoadConfig_Finished(ConfigHost& w)
             }
         }
     }
-    w.configurationLoaded();
-
+    // The panel's texts get their font before the refresh that configurationLoaded() brings, which
+    // may grey a row out on top of it.
     const QString panel = font + QStringLiteral(" color: rgb(50, 50, 50);");
     for (QWidget* label : w.configTab().panelTexts)
         label->setStyleSheet(panel);
+    w.configurationLoaded();
 }
 
 void cfg_btnsave_clicked(ConfigHost& w)

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <thread>
 
+#include "util/platform.h"
 #include "util/program_info.h"
 #include "util/tool.h"
 #include "util/utf16.h"
@@ -70,6 +71,26 @@ int planReserve(const NANDINFO& nand)
 
 }  // namespace
 
+QStringList midLibraryChoices()
+{
+    return {QStringLiteral("bench"), QStringLiteral("nvme")};
+}
+
+QString midLibraryFileOf(const QString& choice)
+{
+    if (choice == QLatin1String("bench"))
+        return QStringLiteral(ZENTROVA_MIDDLEWARE_FILE);
+    if (choice == QLatin1String("nvme"))
+        return QStringLiteral("libmiddleware_nvme.so");
+    return QString();
+}
+
+QString midLibraryChoice()
+{
+    const QString stored = Reg_ReadItem(QLatin1String(RegKey), QLatin1String(DeviceLibraryValue), QString());
+    return stored.trimmed().isEmpty() ? QStringLiteral("bench") : stored.trimmed().toLower();
+}
+
 MidFunctions& midFunctions()
 {
     return g_functions;
@@ -88,7 +109,18 @@ void midSetLogSink(std::function<void(const QString&)> sink)
 
 bool midinitial(QString* error)
 {
-    const QString file = ResourceFile(QStringLiteral(ZENTROVA_MIDDLEWARE_FILE));
+    // A station must never run on the simulated bench while its operator believes it drives real
+    // disks: a choice it does not know stops the start instead of falling back to the bench.
+    const QString choice = midLibraryChoice();
+    if (midLibraryFileOf(choice).isEmpty()) {
+        if (error)
+            *error = QStringLiteral("Unknown device library \"%1\" in the registry value %2 (%3): choose one with "
+                                    "zentrova --device-library %4")
+                         .arg(choice, QLatin1String(DeviceLibraryValue), Platform::registryFile(),
+                              midLibraryChoices().join(QLatin1Char('|')));
+        return false;
+    }
+    const QString file = ResourceFile(midLibraryFileOf(choice));
     if (!g_library || g_library->fileName() != QFileInfo(file).absoluteFilePath()) {
         // The loader would try other names for a missing file and report the last of them.
         if (!QFileInfo(file).isFile()) {

@@ -3,11 +3,22 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 #include "device/middle_struct.h"
 
-// Loads the library from the Resource folder and runs its debug hooks. Returns false with the
+// The device libraries of a station folder, chosen by the registry value "device_library":
+// "bench" (the default, the simulated bench) loads Resource/libmiddleware.so, "nvme" (real NVMe
+// disks through the kernel's driver) Resource/libmiddleware_nvme.so.
+constexpr const char* DeviceLibraryValue = "device_library";
+QStringList midLibraryChoices();
+// The Resource file of a choice; empty for a name that is none.
+QString midLibraryFileOf(const QString& choice);
+// The choice the registry holds ("bench" when none).
+QString midLibraryChoice();
+
+// Loads the chosen library from the Resource folder and runs its debug hooks. Returns false with the
 // file and the loader's reason in *error when the library cannot be loaded.
 bool midinitial(QString* error = nullptr);
 // True once the library is loaded.

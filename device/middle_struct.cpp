@@ -42,6 +42,16 @@ QString GetTheadStateString(int state)
     }
 }
 
+bool IsStandardDisk(const DISKINFO& disk)
+{
+    return disk.PhysicalDrvName[0] != 0 && disk.ArventixDisk == ARVENTIXDISK::DRV_NOT_ARVENTI_XDISK;
+}
+
+bool IsSystemDisk(const DISKINFO& disk)
+{
+    return disk.PhysicalDrvName[0] != 0 && disk.bMasterDisk != 0;
+}
+
 int SocID_To_ProjectCode(int socId)
 {
     switch (socId) {

@@ -114,6 +114,13 @@ QString StatusHex(int32_t code);
 QString GetErrorCodeString(int32_t code);
 // Firmware-base title of a disk ("Recovery Disk", "FTK Disk", ...).
 QString GetFWBaseString(const DISKINFO& disk);
+// A standard NVMe disk, as the NVMe device library reports every disk it finds (the simulated
+// bench reports its disks as the maker's kinds): it has none of the maker's records, so the views
+// show "-" where those would be.
+bool IsStandardDisk(const DISKINFO& disk);
+// A disk the system uses (its root or a mounted file system), which the device library lists but
+// never writes to; its reason is in VolumeName.
+bool IsSystemDisk(const DISKINFO& disk);
 // State name of a STATE value; empty when it has none.
 QString GetTheadStateString(int state);
 int SocID_To_ProjectCode(int socId);

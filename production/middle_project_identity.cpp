@@ -118,8 +118,40 @@ struct Mask {
     int last = -1;
     QString head, tail;
     int width() const { return first < 0 ? 0 : last - first + 1; }
-    QString field(const QString& serial) const { return first < 0 ? QString() : serial.mid(first, width()); }
+    // The serial field: the characters from the mask's first "#" to its last. A serial number with
+    // the mask's head and tail whose number is shorter (a begin typed short) or has grown past the
+    // field's width gives its whole number part, so that it is neither cut nor mixed with the tail.
+    QString field(const QString& serial) const
+    {
+        if (first < 0)
+            return QString();
+        const int length = serial.size() - head.size() - tail.size();
+        if (serial.size() != head.size() + width() + tail.size() && length > 0 && serial.startsWith(head)
+            && serial.endsWith(tail))
+            return serial.mid(head.size(), length);
+        return serial.mid(first, width());
+    }
 };
+
+// Compares two numbers of any width, written in one base (either case) that both read in.
+int CompareNumbers(const QString& a, const QString& b)
+{
+    auto significant = [](const QString& digits) {
+        int i = 0;
+        while (i < digits.size() - 1 && digits[i] == QLatin1Char('0'))
+            ++i;
+        return digits.mid(i);
+    };
+    const QString x = significant(a), y = significant(b);
+    if (x.size() != y.size())
+        return x.size() < y.size() ? -1 : 1;
+    for (int i = 0; i < x.size(); ++i) {
+        const int dx = DigitValue(x[i]), dy = DigitValue(y[i]);
+        if (dx != dy)
+            return dx < dy ? -1 : 1;
+    }
+    return 0;
+}
 
 Mask ParseMask(const QString& mask)
 {
@@ -240,13 +272,19 @@ IdentityPlan PlanProductionInfo(PRODUCTIONCONFIG& record, const PRODUCTIONCONFIG
             SetConfigText(record.sn_begin, drvSn);
             break;
         }
-        if (snBegin == snEnd)
-            return Refused(QStringLiteral("serial range used up"));
         const QString field = mask.field(snBegin);
+        const QString endField = mask.field(snEnd);
+        // The end is compared as a number, so that "SN00ff" ends a range walked as "SN00FF"; a
+        // begin already past the end never hands out another number. An end that does not read
+        // in the base (none set) sets no end.
+        if (ReadsInBase(field, base) && ReadsInBase(endField, base) && CompareNumbers(field, endField) >= 0)
+            return Refused(QStringLiteral("serial range used up"));
         if (mask.first < 0 || !ReadsInBase(field, base))
             return Refused(QStringLiteral("serial field does not read as a number"));
         plan.advance = true;
-        plan.nextSerial = mask.head + Increment(field, base) + mask.tail;
+        // A begin shorter than the field gives a next value padded to the field's width.
+        plan.nextSerial =
+            mask.head + Increment(field, base).rightJustified(mask.width(), QLatin1Char('0')) + mask.tail;
         break;
     }
     default:

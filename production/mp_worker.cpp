@@ -191,7 +191,7 @@ private:
         window(95, 100);
         Platform::OutsideCommand process;
         if (!process.start(command, drive())) {
-            PortLog(port_, QStringLiteral("Exec 3rd APP cannot start: %1").arg(command));
+            PortLog(port_, QStringLiteral("Exec 3rd APP refused: %1 (%2)").arg(command, process.error()));
             return MPSTATUS::EXT3RDCMD_ERR;
         }
         for (;;) {

@@ -86,9 +86,15 @@ void Thread_SetResult(PortRunContext& context, int code, const QString& note)
     }
     context.channel->setResult(code, note, context.disk, context.identity);
     PortLog(context.port, QStringLiteral("Thread End"));
-    StationRecordResult(context.disk, context.identity, RunFactsOf(context, code));
-    if (context.report)
-        context.report(context, code, note);
+    switch (StationRecordResult(context.disk, context.identity, RunFactsOf(context, code))) {
+    case RunRecords::Kept::Journal: break;
+    case RunRecords::Kept::Waiting:
+        context.channel->publish(PortChannel::Warning, QStringLiteral("Record waits in the station folder"));
+        break;
+    case RunRecords::Kept::Lost: context.channel->publish(PortChannel::Warning, QStringLiteral("Record not kept")); break;
+    }
+    if (context.report && !context.report(context, code, note))
+        context.channel->publish(PortChannel::Warning, QStringLiteral("Report not written"));
 }
 
 int CheckMpInfoErrorFor(int port, const MIDMPINFO& info, int fwBase)

@@ -19,7 +19,9 @@
 // reader that sees the code (acquire) sees everything the worker published before it.
 class PortChannel {
 public:
-    enum Kind { Status, Option, DiskInfo };
+    // Warning: something beside the result went wrong (the disk's report or run record); shown
+    // under the port's note, also after the result is in.
+    enum Kind { Status, Option, DiskInfo, Warning };
     struct Update {
         Kind kind;
         QString text;
@@ -75,15 +77,17 @@ struct PortRunContext {
     // Set when the window closes: a step that waits without a bound of its own (the outside
     // command) ends the port.
     const std::atomic<bool>* closing = nullptr;
-    // Writes the disk's production report, on the worker's thread, after the result is in.
-    using Report = std::function<void(const PortRunContext& context, int code, const QString& note)>;
+    // Writes the disk's production report, on the worker's thread, after the result is in;
+    // false when it could not be written.
+    using Report = std::function<bool(const PortRunContext& context, int code, const QString& note)>;
     Report report;
 };
 
 // "Serial No : " + serial, then "\nNand Type : " + NAND name and "\nFW : " + image name when known.
 QString UiControl_MakeOption(const QString& serial, const QString& nandName, const QString& imageName);
 
-// The worker's last act: note, then code, then "[%d] Thread End", then the disk's report.
+// The worker's last act: note, then code, then "[%d] Thread End", then the disk's run record and
+// report; a record or report that could not be kept is published as a warning of the port.
 void Thread_SetResult(PortRunContext& context, int code, const QString& note = QString());
 
 // The production information verdict of a disk, logged as the scan and the workers log it;

@@ -25,6 +25,8 @@ int GetRealState(MpHost& w);
 void UiControl_ShowRunSummary(MpHost& w);
 // Switches the window into or out of the running condition; leaving writes the run's report.
 void UiControl_StartProcess(MpHost& w, bool running);
+// The running condition's flag and controls alone (a start refused before any disk ran).
+void SetRunningControls(MpHost& w, bool running);
 // The window closes: waits for the workers of a run (bounded by their own steps), takes their
 // results and ends the run, so that no report is lost.
 void JoinWorkers(MpHost& w);

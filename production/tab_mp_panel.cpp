@@ -50,6 +50,11 @@ namespace {
 
 const QString StatusStyleRdt =
     QStringLiteral("font:bold 16px 'Arial'; color:rgb(4, 159, 176); background-color:rgb(255, 255, 255);");
+const QString StatusStylePass = QStringLiteral("font:bold 34px Arial;color:rgb(0,200,0);");
+const QString StatusStyleNg = QStringLiteral("font:bold 34px Arial;color:red;");
+// The texts of a disk the system uses: the grey of a disabled button, after the label's own font
+// and colour (the configuration's), so that it wins and comes off again whole.
+const QString SystemDiskStyle = QStringLiteral(" color: rgb(160, 160, 160);");
 
 const DISKINFO& Disk(int port)
 {
@@ -68,6 +73,13 @@ void SetStyle(QWidget* widget, const QString& style)
         widget->setStyleSheet(style);
 }
 
+void SetGreyed(QWidget* widget, bool grey)
+{
+    QString sheet = widget->styleSheet();
+    sheet.remove(SystemDiskStyle);
+    SetStyle(widget, grey ? sheet + SystemDiskStyle : sheet);
+}
+
 void SetText(QLabel* label, const QString& text)
 {
     if (label->text() != text)
@@ -79,6 +91,30 @@ const QIcon& DiskIcon(bool on)
     static const QIcon diskOn(QStringLiteral(":/Resource/fn_diskon.png"));
     static const QIcon diskOff(QStringLiteral(":/Resource/fn_diskoff.png"));
     return on ? diskOn : diskOff;
+}
+
+// The verdict's style names Arial. Where another font stands in for it (a Debian machine has
+// none), the widest code can need more than the width the layout gives the label: the label then
+// takes what the widest code needs in that style, so no verdict is ever cut, and the port's note,
+// which wraps its lines, gives up as much of its least width, so the row still fits the panel.
+void FitVerdictWidth(QLabel* status, QLabel* note)
+{
+    const QString text = status->text();
+    const QString style = status->styleSheet();
+    status->setStyleSheet(StatusStyleNg);
+    status->ensurePolished();
+    int needed = 0;
+    for (QChar digit : QStringLiteral("0123456789ABCDEF")) {
+        status->setText(QStringLiteral("NG 0x") + QString(4, digit));
+        needed = qMax(needed, status->sizeHint().width());
+    }
+    status->setStyleSheet(style);
+    status->setText(text);
+    const int extra = needed - status->maximumWidth();
+    if (extra <= 0)
+        return;
+    status->setFixedWidth(needed);
+    note->setMinimumWidth(qMax(0, note->minimumWidth() - extra));
 }
 
 int SelectedState(MpHost& w)
@@ -143,6 +179,7 @@ void Init(MpHost& w)
         s->UI_mp_diskinfo[port]->setTextFormat(Qt::PlainText);
         s->UI_mp_statetitle[port]->setTextFormat(Qt::PlainText);
         s->UI_mp_status[port]->setTextFormat(Qt::PlainText);
+        FitVerdictWidth(s->UI_mp_status[port], s->UI_mp_option[port]);
     }
 
     std::memset(&ProgramInfo.DiskList, 0, sizeof(ProgramInfo.DiskList));
@@ -246,6 +283,17 @@ bool UiControl_UpdateDiskInfo(MpHost& w)
             SetStyle(status, QString());
             const QString baseName = GetFWBaseString(disk);
             SetText(s->UI_mp_statetitle[port], baseName);
+            // A disk of the machine itself is listed greyed out; the device library refuses to
+            // write to it, so a run shows its refusal on this row.
+            const bool systemDisk = IsSystemDisk(disk);
+            SetGreyed(s->UI_mp_diskinfo[port], systemDisk);
+            SetGreyed(s->UI_mp_statetitle[port], systemDisk);
+            if (systemDisk) {
+                const QString reason = Utf16Field(disk.VolumeName);
+                w.mpTab().ports[port]->setToolTip(
+                    QStringLiteral("Port ID:%1\nIn use by the system (%2): not written").arg(disk.iPort).arg(reason));
+                OutputLog(QStringLiteral("[TAB_Mp] [%1] in use by the system (%2): not written").arg(port).arg(reason));
+            }
             const QString serialPrompt = CheckNeedBarcode(w) ? QStringLiteral("Serial No : ") : QString();
 
             switch (disk.fw_base) {
@@ -291,6 +339,8 @@ bool UiControl_UpdateDiskInfo(MpHost& w)
                 firstPort = port;
         } else {
             SetText(s->UI_mp_diskinfo[port], QString());
+            SetGreyed(s->UI_mp_diskinfo[port], false);
+            SetGreyed(s->UI_mp_statetitle[port], false);
             progress->hide();
             w.mpTab().ports[port]->setIcon(DiskIcon(false));
             w.mpTab().ports[port]->setToolTip(QString());
@@ -423,7 +473,7 @@ void UiControl_DisplayResult(MpHost& w, int port, const QString& title, int code
     // otherwise be shown as those four characters).
     s->UI_mp_option[port]->setTextFormat(Qt::RichText);
     if (code == MPSTATUS::SUCCESS) {
-        SetStyle(s->UI_mp_status[port], QStringLiteral("font:bold 34px Arial;color:rgb(0,200,0);"));
+        SetStyle(s->UI_mp_status[port], StatusStylePass);
         SetText(s->UI_mp_status[port], QStringLiteral("PASS"));
         SetText(s->UI_mp_option[port], rich);
         return;
@@ -431,7 +481,7 @@ void UiControl_DisplayResult(MpHost& w, int port, const QString& title, int code
     if (code == MPSTATUS::NO_ITEM)
         return;
 
-    SetStyle(s->UI_mp_status[port], QStringLiteral("font:bold 34px Arial;color:red;"));
+    SetStyle(s->UI_mp_status[port], StatusStyleNg);
     SetText(s->UI_mp_status[port], QStringLiteral("NG ") + StatusHex(code));
 
     const MIDMPINFO& info = Disk(port).MpInfo;

@@ -21,6 +21,7 @@
 #include "production/barcode_check.h"
 #include "production/mp_host.h"
 #include "production/production_run.h"
+#include "production/run_start.h"
 #include "production/service_workers.h"
 #include "production/tab_mp.h"
 #include "production/tab_mp_report.h"
@@ -111,8 +112,15 @@ ProductionRun::Body WorkerOf(int state)
     }
 }
 
-// Applies the texts a worker has published, in order.
-void ApplyTexts(State& s, int port)
+// A port's final note with the warnings its worker published.
+QString NoteWithWarnings(const State& s, int port, const QString& note)
+{
+    return s.Warnings[port].isEmpty() ? note : note + QLatin1Char('\n') + s.Warnings[port].join(QLatin1Char('\n'));
+}
+
+// Applies the texts a worker has published, in order. A warning that comes after the port's
+// result was shown is added to the note shown.
+void ApplyTexts(MpHost& w, State& s, int port)
 {
     if (!s.Run)
         return;
@@ -125,24 +133,32 @@ void ApplyTexts(State& s, int port)
             s.UI_mp_option[port]->setText(u.text);
             break;
         case PortChannel::DiskInfo: s.UI_mp_diskinfo[port]->setText(u.text); break;
+        case PortChannel::Warning:
+            s.Warnings[port] << u.text;
+            if (s.Collected[port]) {
+                s.OptionString[port] += QLatin1Char('\n') + u.text;
+                UiControl_DisplayResult(w, port, GetTheadStateString(ProgramInfo.Thread_State),
+                                        s.ThreadResult[port].load(std::memory_order_acquire), s.OptionString[port]);
+            }
+            break;
         }
     }
 }
 
 // Takes over a finished worker's result: texts first, then records and note, the code last.
-void Collect(State& s, int port)
+void Collect(MpHost& w, State& s, int port)
 {
     if (!s.Run || s.Collected[port])
         return;
     PortChannel& channel = s.Run->channel(port);
     const int code = channel.code();
-    ApplyTexts(s, port);
+    ApplyTexts(w, s, port);
     if (code == MPSTATUS::RUNNING)
         return;
     const PortChannel::Result& r = channel.result();
     Struct_Copy(ProgramInfo.DiskList.DiskInfo[port], r.disk);
     Struct_Copy(s.ProductionInfoToDisk[port], r.identity);
-    s.OptionString[port] = r.note;
+    s.OptionString[port] = NoteWithWarnings(s, port, r.note);
     s.ThreadResult[port].store(code, std::memory_order_release);
     s.Collected[port] = true;
 }
@@ -153,7 +169,7 @@ PortRunContext::Report ReportOfPort(int port, int state, const PRODUCTIONCONFIG&
 {
     auto base = std::make_shared<const MpReportInput>(MpReportInputOfStation(port, state, config));
     const QDateTime start = QDateTime::currentDateTime();
-    return [base, start](const PortRunContext& context, int code, const QString& note) {
+    return [base, start](const PortRunContext& context, int code, const QString& note) -> bool {
         MpReportInput input = *base;
         MpReportPort& p = input.Ports[size_t(context.port)];
         p.ThreadResult = code;
@@ -164,7 +180,7 @@ PortRunContext::Report ReportOfPort(int port, int state, const PRODUCTIONCONFIG&
         p.StartTime = start;
         p.EndTime = QDateTime::currentDateTime();
         p.ProcessSec = int(start.secsTo(p.EndTime));
-        AutoSave_MP_Report(input);
+        return AutoSave_MP_Report(input);
     };
 }
 
@@ -182,8 +198,10 @@ void StartWorker(MpHost& w, State& s, int port, int state, ProductionRun::Body b
     c.fw = MakeFwChoice(w.productConfig(), ProgramInfo.ProjectCode, ProgramInfo.FW_Folder);
     c.report = ReportOfPort(port, state, w.productConfig());
     State* receiver = &s;
-    c.channel->setNotify([receiver, port] {
-        QMetaObject::invokeMethod(receiver, [receiver, port] { ApplyTexts(*receiver, port); }, Qt::QueuedConnection);
+    MpHost* host = &w;
+    c.channel->setNotify([receiver, host, port] {
+        QMetaObject::invokeMethod(receiver, [receiver, host, port] { ApplyTexts(*host, *receiver, port); },
+                                  Qt::QueuedConnection);
     });
     s.Collected[port] = false;
     s.Run->start(port, std::move(body));
@@ -192,6 +210,7 @@ void StartWorker(MpHost& w, State& s, int port, int state, ProductionRun::Body b
 // Marks a port as running: cleared status, elapsed time 0, progress window closed.
 void MarkRunning(State& s, int port)
 {
+    s.Warnings[port].clear();
     s.UI_mp_status[port]->setText(QString());
     s.UI_mp_status[port]->setStyleSheet(QString());
     s.ThreadResult[port].store(MPSTATUS::RUNNING);
@@ -246,12 +265,13 @@ void StartWorkers(MpHost& w, State& s, const std::array<bool, MaxPorts>& leftOut
                                   .arg(combo->currentText()));
 }
 
-void LeaveOut(State& s, int port, std::array<bool, MaxPorts>& leftOut)
+void LeaveOut(State& s, int port, std::array<bool, MaxPorts>& leftOut, const QString& why = QString())
 {
     leftOut[port] = true;
     s.ThreadResult[port].store(MPSTATUS::NO_ITEM);
     s.UI_mp_option[port]->setTextFormat(Qt::PlainText);
-    s.UI_mp_option[port]->setText(QStringLiteral("Serial No is invalid"));
+    s.UI_mp_option[port]->setText(why.isEmpty() ? QStringLiteral("Serial No is invalid")
+                                                : QStringLiteral("Serial No is invalid\n") + why);
 }
 
 // The disks a start left out, by reason, for the start notice.
@@ -268,74 +288,115 @@ void NoticeLeftOut(const LeftOutReasons& reasons)
                           QStringLiteral("Serial No is invalid, left out of the run: ") + parts.join(QStringLiteral("; ")));
 }
 
-// Every disk's identity, in port order, from the configuration's range; the range's next number
-// is recorded in the configuration file (flushed) before any disk that took a number runs. A
-// write-back that fails leaves those disks out: a number that was not recorded is never used.
-void StartRun(MpHost& w, State& s)
+// What the start's job thread hands back to the window thread.
+struct StartOutcome {
+    QString refusal;  // a folder the run needs cannot be written: nothing starts
+    bool identities = false;
+    StartIdentities ids;
+};
+
+// The controls a refused start leaves as they were before it.
+struct StartButtons {
+    bool start = false;
+    bool killFw = false;
+};
+
+void RefuseStart(MpHost& w, State& s, const QString& refusal, const StartButtons& buttons)
 {
-    const int state = ProgramInfo.Thread_State;
+    OutputLog(QStringLiteral("[TAB_Mp] Start refused: %1").arg(refusal));
+    SetRunningControls(w, false);
+    w.mpTab().start->setEnabled(buttons.start);
+    w.mpTab().killFw->setEnabled(buttons.killFw);
+    NoticeStartRefused(refusal);
+    if (ProgramInfo.AutoMode == 1) {
+        OutputLog(QStringLiteral("[TAB_Mp] Auto - a folder of the run cannot be written, the cycle ends"));
+        AutoMode_WriteStatus(QLatin1String(AutoFile::End));
+        return;
+    }
+    MsgBox::warning(w.hostWindow(), refusal + QStringLiteral("\nNothing was started."));
+    (void)s;
+}
+
+// On the window thread, once the start's job is done: the identities go to their ports, the
+// range's new begin to the configuration, and the workers start.
+void FinishStart(MpHost& w, State& s, const StartOutcome& outcome, const StartButtons& buttons)
+{
+    if (!outcome.refusal.isEmpty()) {
+        RefuseStart(w, s, outcome.refusal, buttons);
+        return;
+    }
+    // The folders were checked just now: earlier failures of reports are behind.
+    StationNotices::ClearPrefix(QStringLiteral("report.port"));
+    StationNotices::ClearPrefix(QStringLiteral("report.run"));
     std::array<bool, MaxPorts> leftOut{};
-    std::array<bool, MaxPorts> numbered{};
-    QStringList numbers;
-    QString next;
     LeftOutReasons reasons;
-    if (NeedsIdentity(state)) {
-        PRODUCTIONCONFIG range;
-        Struct_Copy(range, w.productConfig());
+    if (outcome.identities) {
         for (int port = 0; port < MaxPorts; ++port) {
-            if (!Present(port))
-                continue;
-            const IdentityPlan plan = PlanProductionInfo(s.ProductionInfoToDisk[port], range, Disk(port), s.Barcode[port],
-                                                         *QRandomGenerator::system());
-            if (!plan.ok) {
-                OutputLog(QStringLiteral("[TAB_Mp] [%1] Serial No is invalid: %2").arg(port).arg(plan.reason));
+            const QString& why = outcome.ids.why[size_t(port)];
+            switch (outcome.ids.verdict[size_t(port)]) {
+            case StartIdentities::None: break;
+            case StartIdentities::Given: Struct_Copy(s.ProductionInfoToDisk[port], outcome.ids.identity[size_t(port)]); break;
+            case StartIdentities::Invalid:
                 LeaveOut(s, port, leftOut);
-                reasons[plan.reason] << port;
-            } else if (plan.advance
-                       && !StationLedgerAllows(port, range, ConfigText(s.ProductionInfoToDisk[port].sn_begin))) {
+                reasons[why] << port;
+                break;
+            case StartIdentities::NotRecorded:
                 LeaveOut(s, port, leftOut);
-                reasons[QStringLiteral("the serial ledger refused the number")] << port;
-            } else if (plan.advance) {
-                numbered[port] = true;
-                numbers << ConfigText(s.ProductionInfoToDisk[port].sn_begin);
-                next = plan.nextSerial;
-                SetConfigText(range.sn_begin, next);
+                reasons[QStringLiteral("the next number cannot be written to ") + QFileInfo(w.configurationFile()).fileName()]
+                    << port;
+                break;
+            case StartIdentities::LedgerDown:
+                LeaveOut(s, port, leftOut, QStringLiteral("Serial ledger unavailable"));
+                reasons[why] << port;
+                break;
             }
         }
     }
     NoticeLeftOut(reasons);
-    if (next.isEmpty()) {
-        StartWorkers(w, s, leftOut);
-        return;
+    if (!outcome.ids.next.isEmpty()) {
+        SetConfigText(w.productConfig().sn_begin, outcome.ids.next);
+        if (auto* edit = qobject_cast<QLineEdit*>(ProgramInfo.sn_begin_editbox))
+            edit->setText(outcome.ids.next);
+        // The write-back is no unsaved edit.
+        ProgramInfo.cfg_changed = false;
     }
+    StartWorkers(w, s, leftOut);
+}
 
+// The start's job, off the window thread: the folders the run writes, then every disk's identity
+// from the configuration's range (reserved in the serial ledger, the range's next number
+// recorded in the configuration file, flushed) before any disk that took a number runs.
+void StartRun(MpHost& w, State& s, const StartButtons& buttons)
+{
+    const int state = ProgramInfo.Thread_State;
+    auto request = std::make_shared<StartRequest>();
+    Struct_Copy(request->config, w.productConfig());
+    const bool identities = NeedsIdentity(state);
+    for (int port = 0; port < MaxPorts; ++port) {
+        request->wanted[size_t(port)] = identities && Present(port);
+        Struct_Copy(request->disks[size_t(port)], Disk(port));
+        request->barcodes[size_t(port)] = s.Barcode[port];
+    }
+    const RunFolders folders = RunFoldersOf(state, w.productConfig());
     const QString file = w.configurationFile();
     const int generation = ++s.StartGeneration;
     MpHost* window = &w;
     State* receiver = &s;
-    s.Reserving = std::thread([=]() mutable {
-        const bool recorded = ReserveSerialNumbers(file, numbers, next);
-        QMetaObject::invokeMethod(receiver, [=]() mutable {
+    s.Reserving = std::thread([=]() {
+        auto outcome = std::make_shared<StartOutcome>();
+        outcome->refusal = RunFoldersRefusal(folders);
+        outcome->identities = identities && outcome->refusal.isEmpty();
+        if (outcome->identities)
+            outcome->ids = AssignStartIdentities(
+                *request, StationLedgerReserve,
+                [file](const QString& next) { return ReserveSerialNumbers(file, {}, next); }, *QRandomGenerator::system());
+        StationLedgerDone();
+        QMetaObject::invokeMethod(receiver, [=]() {
             if (receiver->Reserving.joinable())
                 receiver->Reserving.join();
             if (generation != receiver->StartGeneration)
                 return;
-            if (recorded) {
-                SetConfigText(window->productConfig().sn_begin, next);
-                if (auto* edit = qobject_cast<QLineEdit*>(ProgramInfo.sn_begin_editbox))
-                    edit->setText(next);
-                // The write-back is no unsaved edit.
-                ProgramInfo.cfg_changed = false;
-            } else {
-                for (int port = 0; port < MaxPorts; ++port)
-                    if (numbered[port]) {
-                        LeaveOut(*receiver, port, leftOut);
-                        reasons[QStringLiteral("the next number cannot be written to ") + QFileInfo(file).fileName()]
-                            << port;
-                    }
-                NoticeLeftOut(reasons);
-            }
-            StartWorkers(*window, *receiver, leftOut);
+            FinishStart(*window, *receiver, *outcome, buttons);
         }, Qt::QueuedConnection);
     });
 }
@@ -386,9 +447,14 @@ int GetRealState(MpHost& w)
 
 void UiControl_StartProcess(MpHost& w, bool running)
 {
-    ProgramInfo.Thread_Running = running;
     if (!running)
         PostMpReport(w, NoPort);
+    SetRunningControls(w, running);
+}
+
+void SetRunningControls(MpHost& w, bool running)
+{
+    ProgramInfo.Thread_Running = running;
     MpTabWidgets& ui = w.mpTab();
     for (QWidget* widget : {static_cast<QWidget*>(ui.configs), static_cast<QWidget*>(ui.states),
                             static_cast<QWidget*>(ui.scan), ui.admin})
@@ -469,6 +535,7 @@ void mp_btnstart_clicked(MpHost& w)
         return;
     }
 
+    const StartButtons buttons{w.mpTab().start->isEnabled(), w.mpTab().killFw->isEnabled()};
     UiControl_StartProcess(w, true);
     s->RunClock.start();
     if (!s->Run)
@@ -478,7 +545,7 @@ void mp_btnstart_clicked(MpHost& w)
         s->Collected[port] = true;
         s->ThreadResult[port].store(MPSTATUS::NO_ITEM);
     }
-    StartRun(w, *s);
+    StartRun(w, *s, buttons);
 }
 
 void mp_btnkillfw_clicked(MpHost& w)
@@ -524,7 +591,7 @@ void mp_Timer_CheckResult(MpHost& w)
     bool running = false;
     const QString title = GetTheadStateString(ProgramInfo.Thread_State);
     for (int port = 0; port < MaxPorts; ++port) {
-        Collect(*s, port);
+        Collect(w, *s, port);
         const int code = s->ThreadResult[port].load(std::memory_order_acquire);
         QProgressBar* bar = s->UI_mp_progressBar[port];
         if (code == MPSTATUS::RUNNING) {

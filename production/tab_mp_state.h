@@ -6,6 +6,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <atomic>
 #include <memory>
@@ -45,6 +46,8 @@ public:
     PRODUCTIONCONFIG ProductionInfoToDisk[MaxPorts];
     QString Barcode[MaxPorts];
     QString QCResult[MaxPorts];
+    // What went wrong beside a port's result in the current run (its report, its run record).
+    QStringList Warnings[MaxPorts];
 
     bool MpParameterInit = false;
     QTimer* CheckResultTimer = nullptr;

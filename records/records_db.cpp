@@ -1,15 +1,18 @@
 #include "records/records_db.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QThread>
 #include <QVariant>
 #include <atomic>
+#include <libpq-fe.h>
 #include <mutex>
+
+#include "util/platform.h"
 
 namespace {
 
@@ -94,6 +97,27 @@ QString now()
     return RecordTimeText(QDateTime::currentDateTime());
 }
 
+// How long a statement may wait for a lock, and run, on the server.
+constexpr int LockTimeoutMs = 3000;
+constexpr int StatementTimeoutMs = 5000;
+// How long the client waits for any answer of the server before it gives the connection up: a
+// stopped server enforces no time-out of its own, and its kernel keeps the connection alive.
+constexpr int AnswerDeadlineMs = 6000;
+
+PGconn* pgConnection(const QSqlDatabase& db)
+{
+    const QVariant handle = db.isValid() && db.driver() ? db.driver()->handle() : QVariant();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "PGconn*") != 0)
+        return nullptr;
+    return *static_cast<PGconn* const*>(handle.data());
+}
+
+int pgSocket(const QSqlDatabase& db)
+{
+    PGconn* conn = pgConnection(db);
+    return conn ? PQsocket(conn) : -1;
+}
+
 RunRecord recordFromQuery(const QSqlQuery& q)
 {
     RunRecord r;
@@ -176,6 +200,12 @@ QSqlDatabase RecordsDb::database() const
     return QSqlDatabase::database(connectionName, false);
 }
 
+bool RecordsDb::connectionLost() const
+{
+    PGconn* conn = pgConnection(database());
+    return !unanswered && conn && PQstatus(conn) == CONNECTION_BAD;
+}
+
 bool RecordsDb::isOpen() const
 {
     // A connection serves only the thread that opened it.
@@ -223,6 +253,7 @@ bool RecordsDb::rollback()
 bool RecordsDb::open(QString* error)
 {
     close();
+    unanswered = false;
     const bool reader = use == Use::Reader;
     if (settings.postgres()) {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connectionName);
@@ -240,20 +271,35 @@ bool RecordsDb::open(QString* error)
             }
             db.setPassword(password);
         }
-        // A server that vanishes mid-statement is noticed within seconds, not after TCP's minutes.
+        // A server that vanishes mid-statement is noticed within seconds, not after TCP's minutes;
+        // a row lock another connection holds, or a statement the server does not finish, ends
+        // the statement with an error within seconds (the ledger then refuses the number).
         db.setConnectOptions(QStringLiteral("connect_timeout=%1;keepalives_idle=5;keepalives_interval=2;"
                                             "keepalives_count=2;application_name=%2;options='-c client_min_messages=warning%3'")
                                  .arg(settings.connectTimeoutSeconds)
                                  .arg(reader ? QStringLiteral("zentrova-reader") : QStringLiteral("zentrova"),
-                                      reader ? QStringLiteral(" -c default_transaction_read_only=on") : QString()));
+                                      (reader ? QStringLiteral(" -c default_transaction_read_only=on") : QString())
+                                          + QStringLiteral(" -c lock_timeout=%1 -c statement_timeout=%2")
+                                                .arg(LockTimeoutMs)
+                                                .arg(StatementTimeoutMs)));
     } else {
-        if (!reader)
-            QDir().mkpath(QFileInfo(settings.sqliteFile).absolutePath());
+        // The file lives in the log folder, which other users may share: SQLite follows links, so
+        // none may stand in the place of the database or its companions.
+        if (!reader) {
+            QString why;
+            if (!Platform::makeFoldersBelow(QFileInfo(settings.sqliteFile).absolutePath(), QString(), &why)) {
+                *error = why;
+                return false;
+            }
+            for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+                Platform::dropLink(settings.sqliteFile + QLatin1String(suffix));
+        }
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
         db.setDatabaseName(settings.sqliteFile);
-        // A reader never creates the file and waits less: a page that waits half a minute is broken.
+        // A reader never creates the file and waits less: a page that waits half a minute is
+        // broken. The ledger's reservation must answer within seconds; a record may wait longer.
         db.setConnectOptions(reader ? QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000")
-                                    : QStringLiteral("QSQLITE_BUSY_TIMEOUT=30000"));
+                                    : QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(use == Use::Ledger ? LockTimeoutMs : 30000));
     }
     QSqlDatabase db = database();
     if (!db.isValid()) {
@@ -279,6 +325,7 @@ bool RecordsDb::open(QString* error)
         owner = QThread::currentThread();
         return true;
     }
+    const Platform::SocketDeadline deadline(pgSocket(db), AnswerDeadlineMs);
     bool ok = true;
     if (!settings.postgres()) {
         // WAL lets the records tool read while the station writes.
@@ -332,6 +379,7 @@ bool RecordsDb::insert(const QVector<RunRecord>& records, QString* error)
         *error = use == Use::Reader ? QStringLiteral("read-only connection") : QStringLiteral("not connected");
         return false;
     }
+    const Platform::SocketDeadline deadline(pgSocket(database()), AnswerDeadlineMs);
     if (!exec(settings.postgres() ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE"), error))
         return false;
     QSqlQuery& q = prepared->insertRecord;
@@ -369,13 +417,20 @@ SerialReservation RecordsDb::reserve(const QString& rangeKey, const QString& ser
     std::unique_lock<std::mutex> queue(sqliteReservations, std::defer_lock);
     if (!settings.postgres())
         queue.lock();
+    const Platform::SocketDeadline deadline(pgSocket(database()), AnswerDeadlineMs);
     // The range row is taken first by every reservation, so they queue on one lock and never deadlock.
-    if (!exec(settings.postgres() ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE"), &result.error))
+    if (!exec(settings.postgres() ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE"), &result.error)) {
+        unanswered = deadline.expired();
         return result;
+    }
     const QString stamp = now();
     auto fail = [&](const QSqlQuery& q) {
         result.outcome = SerialReservation::Failed;
         result.error = errorText(q.lastError());
+        if (deadline.expired()) {
+            unanswered = true;
+            result.error = QStringLiteral("the server did not answer within %1 s").arg(AnswerDeadlineMs / 1000);
+        }
         rollback();
         return result;
     };
@@ -412,6 +467,7 @@ SerialReservation RecordsDb::reserve(const QString& rangeKey, const QString& ser
     if (!advance.exec())
         return fail(advance);
     if (!exec(QStringLiteral("COMMIT"), &result.error)) {
+        unanswered = deadline.expired();
         rollback();
         return result;
     }

@@ -52,12 +52,15 @@ public:
     // Opens the connection and makes the schema. The error never holds the password.
     bool open(QString* error);
     bool isOpen() const;
+    // Whether the server's connection is gone (a statement failed for that, not for its own sake).
+    bool connectionLost() const;
     void close();
 
     // Inserts the records in one transaction; records already there (same id) are left as they are.
     bool insert(const QVector<RunRecord>& records, QString* error);
 
-    // Reserves serial for station in one transaction, under the range's row lock.
+    // Reserves serial for station in one transaction, under the range's row lock. A lock held
+    // elsewhere, or a server that does not answer, fails the reservation within seconds.
     SerialReservation reserve(const QString& rangeKey, const QString& serial, const QString& station);
 
     // Every record of a serial number, oldest first.
@@ -90,4 +93,5 @@ private:
     QString selectColumns;
     QThread* owner = nullptr;
     std::unique_ptr<Prepared> prepared;
+    bool unanswered = false;  // the server let a statement's deadline pass
 };

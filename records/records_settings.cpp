@@ -19,6 +19,7 @@ QString RecordsSettings::describe() const
 bool RecordsSettings::operator==(const RecordsSettings& o) const
 {
     return station == o.station && sqliteFile == o.sqliteFile && journalFile == o.journalFile
+           && fallbackJournalFile == o.fallbackJournalFile
            && pgHost == o.pgHost && pgPort == o.pgPort && pgDatabase == o.pgDatabase && pgUser == o.pgUser
            && pgPasswordFile == o.pgPasswordFile && connectTimeoutSeconds == o.connectTimeoutSeconds
            && localLedger == o.localLedger;
@@ -33,6 +34,8 @@ RecordsSettings RecordsSettingsFromRegistry(const QString& logFolder)
     const QString folder = logFolder.isEmpty() ? QStringLiteral(".") : logFolder;
     s.sqliteFile = folder + QLatin1Char('/') + QLatin1String(RecordsDbFileName);
     s.journalFile = folder + QLatin1Char('/') + QLatin1String(RecordsJournalFileName);
+    s.fallbackJournalFile = Platform::programFolder() + QLatin1Char('/') + QLatin1String(RecordsFallbackFolderName)
+                            + QLatin1Char('/') + QLatin1String(RecordsJournalFileName);
     s.pgHost = Reg_ReadItem(RegKey, RecordsReg::PgHost, QString()).trimmed();
     s.pgPort = Reg_ReadItem(RegKey, RecordsReg::PgPort, 5432);
     const QString database = Reg_ReadItem(RegKey, RecordsReg::PgDatabase, QString()).trimmed();
@@ -103,22 +106,19 @@ bool ReaderRecordsSettings(const QString& dbFile, const QString& stationFolder, 
 
 QString ReadPasswordFile(const QString& path, QString* error)
 {
-    const QFileInfo info(path);
-    if (!info.isFile()) {
-        *error = QStringLiteral("password file %1 not found").arg(path);
+    // Only a file of the station's own user that nobody else may read: a file another user owns
+    // could be changed to hand the station a password of theirs, or read by them.
+    QByteArray content;
+    QString why;
+    if (!Platform::readPrivateFile(path, 64 * 1024, &content, &why)) {
+        *error = QStringLiteral("password file not used: %1").arg(why);
         return QString();
     }
-    if (info.permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther)) {
-        *error = QStringLiteral("password file %1 may be read by others (chmod 600 it); not used").arg(path);
-        return QString();
-    }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("password file %1 cannot be read").arg(path);
-        return QString();
-    }
-    QByteArray line = file.readLine(4096);
-    while (line.endsWith('\n') || line.endsWith('\r'))
+    QByteArray line = content.left(content.indexOf('\n') < 0 ? content.size() : content.indexOf('\n'));
+    while (line.endsWith('\r'))
         line.chop(1);
-    return QString::fromUtf8(line);
+    const QString password = QString::fromUtf8(line);
+    content.fill('\0');
+    line.fill('\0');
+    return password;
 }

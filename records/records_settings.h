@@ -18,11 +18,15 @@ constexpr const char* LocalLedger = "records_serial_ledger";   // dword: 1 = led
 
 constexpr const char* RecordsDbFileName = "Zentrova_Records.db";
 constexpr const char* RecordsJournalFileName = "Zentrova_Records.journal";
+constexpr const char* RecordsFallbackFolderName = "Zentrova_Records";  // in the program folder
 
 struct RecordsSettings {
     QString station;
     QString sqliteFile;   // the database when no PostgreSQL host is set
     QString journalFile;  // records wait here until the database has them
+    // Records wait here, in the station's own folder, while journalFile cannot be written; they
+    // move to journalFile once it can. Empty: no such journal.
+    QString fallbackJournalFile;
     QString pgHost;
     int pgPort = 5432;
     QString pgDatabase = QStringLiteral("zentrova");
@@ -40,7 +44,8 @@ struct RecordsSettings {
     bool operator!=(const RecordsSettings& o) const { return !(*this == o); }
 };
 
-// The station's settings: the registry store's values, the SQLite file and the journal in logFolder.
+// The station's settings: the registry store's values, the SQLite file and the journal in logFolder,
+// the fallback journal in the program folder.
 RecordsSettings RecordsSettingsFromRegistry(const QString& logFolder);
 
 // The SQLite records files in the log folders of the station folder's configurations, newest first.

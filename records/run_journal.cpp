@@ -1,6 +1,5 @@
 #include "records/run_journal.h"
 
-#include <QDir>
 #include <QFileInfo>
 
 #include "util/platform.h"
@@ -33,10 +32,14 @@ bool RunJournal::open(QString* error)
 {
     std::lock_guard<std::mutex> lock(mutex);
     file.close();
-    QDir().mkpath(QFileInfo(journalPath).absolutePath());
-    file.setFileName(journalPath);
-    if (!file.open(QIODevice::ReadWrite)) {
-        *error = QStringLiteral("journal %1: %2").arg(journalPath, file.errorString());
+    // The journal lives in the log folder, which other users may share: it is never opened through
+    // a link, in a folder that another user could change.
+    QString why;
+    const int fd = Platform::makeFoldersBelow(QFileInfo(journalPath).absolutePath(), QString(), &why)
+                       ? Platform::openNoFollow(journalPath, Platform::OpenFor::ReadWrite, &why)
+                       : -1;
+    if (fd < 0 || !file.open(fd, QIODevice::ReadWrite, QFileDevice::AutoCloseHandle)) {
+        *error = QStringLiteral("journal %1: %2").arg(journalPath, why.isEmpty() ? file.errorString() : why);
         return false;
     }
     // A record whose append did not finish was never reported as written: drop its torn line.
@@ -125,6 +128,17 @@ qint64 RunJournal::pendingBytes() const
 {
     std::lock_guard<std::mutex> lock(mutex);
     return size - delivered;
+}
+
+bool RunJournal::pendingOnDisk(const QString& path)
+{
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.isFile() || info.size() == 0)
+        return false;
+    QByteArray mark;
+    const qint64 delivered =
+        Platform::readFile(path + QStringLiteral(".sent"), 64, &mark) ? mark.trimmed().toLongLong() : 0;
+    return delivered != info.size();  // a mark past the end: the journal started again, all is new
 }
 
 qint64 RunJournal::pendingRecords() const

@@ -30,6 +30,9 @@ public:
     qint64 pendingRecords() const;
 
     QString path() const { return journalPath; }
+    // Whether the journal at path holds records the database does not have yet, without opening
+    // or creating it.
+    static bool pendingOnDisk(const QString& path);
     QString markPath() const { return journalPath + QStringLiteral(".sent"); }
 
 private:

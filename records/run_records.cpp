@@ -88,14 +88,71 @@ void RunRecords::start(const RecordsSettings& s)
     std::lock_guard<std::mutex> lock(mutex);
     current = s;
     journal = opened ? j : nullptr;
+    fallback.reset();
     if (!opened) {
         error = why;
-        OutputLog(QStringLiteral("[Records] %1; run records are not kept").arg(why));
-        return;
+        OutputLog(QStringLiteral("[Records] %1; records wait in the station folder until it can be written").arg(why));
+        StationNotices::Raise(QStringLiteral("record.journal"), QStringLiteral("Run records journal not written: %1").arg(why));
+    } else {
+        StationNotices::Clear(QStringLiteral("record.journal"));
     }
+    // Also without a journal: the sender opens it once the log folder can be written again.
     stopping = false;
     running = true;
     sender = std::thread([this] { send(); });
+}
+
+void RunRecords::resumePending()
+{
+    std::lock_guard<std::mutex> config(configMutex);
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (explicitSettings || (running && followedLogFolder == ProgramInfo.Log_Folder))
+            return;
+    }
+    const RecordsSettings s = RecordsSettingsFromRegistry(ProgramInfo.Log_Folder);
+    if (RunJournal::pendingOnDisk(s.journalFile) || RunJournal::pendingOnDisk(s.fallbackJournalFile))
+        followRegistry();
+}
+
+std::shared_ptr<RunJournal> RunRecords::fallbackJournal(QString* why)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    if (!fallback && !current.fallbackJournalFile.isEmpty() && current.fallbackJournalFile != current.journalFile) {
+        auto f = std::make_shared<RunJournal>(current.fallbackJournalFile);
+        if (f->open(why))
+            fallback = f;
+    }
+    return fallback;
+}
+
+void RunRecords::moveWaiting(RunJournal& to)
+{
+    QString why;
+    std::shared_ptr<RunJournal> from;
+    QString path;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        from = fallback;
+        path = current.fallbackJournalFile;
+    }
+    // Not created for nothing: only a fallback journal that holds records is opened here.
+    if (!from && RunJournal::pendingOnDisk(path))
+        from = fallbackJournal(&why);
+    if (!from || from->pendingBytes() == 0)
+        return;
+    // A crash between the two journals' writes leaves a record in both: the database keeps one.
+    qint64 end = 0;
+    const QVector<QByteArray> lines = from->pending(BatchLines, &end);
+    for (const QByteArray& line : lines)
+        if (!to.append(line, &why))
+            return;
+    if (!from->markDelivered(end, &why))
+        return;
+    if (from->pendingBytes() == 0) {
+        OutputLog(QStringLiteral("[Records] records that waited in %1 are back in %2").arg(from->path(), to.path()));
+        StationNotices::Clear(QStringLiteral("record.waiting"));
+    }
 }
 
 void RunRecords::stop()
@@ -120,6 +177,7 @@ void RunRecords::stopSender()
     }
     std::lock_guard<std::mutex> lock(mutex);
     journal.reset();
+    fallback.reset();
     delivered.notify_all();
 }
 
@@ -139,42 +197,61 @@ void RunRecords::followRegistry()
     start(RecordsSettingsFromRegistry(folder));
 }
 
-bool RunRecords::append(const RunRecord& record)
+RunRecords::Kept RunRecords::appendRecord(const RunRecord& record)
 {
     std::lock_guard<std::mutex> config(configMutex);
     followRegistry();
     std::shared_ptr<RunJournal> j;
     RunRecord r = record;
+    QString journalFile;
     {
         std::lock_guard<std::mutex> lock(mutex);
         j = journal;
+        journalFile = current.journalFile;
         if (r.station.isEmpty())
             r.station = current.station;
     }
     if (r.recordId.isEmpty())
         r.recordId = NewRecordId();
+    const QByteArray line = RunRecordToJson(r);
     QString why;
-    if (!j || !j->append(RunRecordToJson(r), &why)) {
-        OutputLog(QStringLiteral("[Records] record of %1 not kept: %2")
-                      .arg(r.serial, why.isEmpty() ? QStringLiteral("no journal") : why));
-        return false;
+    if (j && j->append(line, &why)) {
+        wake.notify_all();
+        StationNotices::Clear(QStringLiteral("record.lost"));
+        return Kept::Journal;
     }
-    wake.notify_all();
-    return true;
+    if (why.isEmpty())
+        why = QStringLiteral("journal %1 cannot be opened").arg(journalFile);
+    QString fallbackWhy;
+    std::shared_ptr<RunJournal> f = fallbackJournal(&fallbackWhy);
+    if (f && f->append(line, &fallbackWhy)) {
+        OutputLog(QStringLiteral("[Records] record of %1 waits in %2: %3").arg(r.serial, f->path(), why));
+        StationNotices::Raise(QStringLiteral("record.waiting"),
+                              QStringLiteral("Run records wait in %1 until the log folder can be written (%2)")
+                                  .arg(f->path(), why));
+        wake.notify_all();
+        return Kept::Waiting;
+    }
+    OutputLog(QStringLiteral("[Records] record of %1 not kept: %2%3")
+                  .arg(r.serial, why, fallbackWhy.isEmpty() ? QString() : QStringLiteral("; ") + fallbackWhy));
+    StationNotices::Raise(QStringLiteral("record.lost"), QStringLiteral("Run record of %1 not kept: %2").arg(r.serial, why));
+    return Kept::Lost;
 }
 
 bool RunRecords::waitDelivered(int timeoutMs)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     std::unique_lock<std::mutex> lock(mutex);
-    while (true) {
-        if (!journal)
+    const auto done = [this] {
+        return journal && journal->pendingBytes() == 0 && !(fallback && fallback->pendingBytes() > 0);
+    };
+    while (!done()) {
+        // Without a sender nothing changes; a journal the sender has yet to open is waited for.
+        if (!running || std::chrono::steady_clock::now() >= deadline)
             return false;
-        if (journal->pendingBytes() == 0)
-            return true;
-        if (delivered.wait_until(lock, deadline) == std::cv_status::timeout)
-            return journal && journal->pendingBytes() == 0;
+        delivered.wait_until(lock, qMin(deadline, std::chrono::steady_clock::now() + std::chrono::milliseconds(200)));
     }
+    return true;
 }
 
 void RunRecords::send()
@@ -189,14 +266,29 @@ void RunRecords::send()
     RecordsDb db(s);
     int retryMs = 0;  // 0 while the database answers
     bool reported = false;
+    bool first = true;
     while (true) {
         {
             std::unique_lock<std::mutex> lock(mutex);
             const auto idle = std::chrono::milliseconds(retryMs ? retryMs : 1000);
-            wake.wait_for(lock, idle, [&] { return stopping || (retryMs == 0 && j->pendingBytes() > 0); });
+            if (!first)
+                wake.wait_for(lock, idle, [&] { return stopping || (retryMs == 0 && j && j->pendingBytes() > 0); });
+            first = false;
             if (stopping)
                 return;
         }
+        if (!j) {
+            // The log folder could not be written: its journal is opened once it can again.
+            auto opened = std::make_shared<RunJournal>(s.journalFile);
+            QString why;
+            if (!opened->open(&why))
+                continue;
+            OutputLog(QStringLiteral("[Records] journal %1 can be written again").arg(s.journalFile));
+            StationNotices::Clear(QStringLiteral("record.journal"));
+            std::lock_guard<std::mutex> lock(mutex);
+            journal = j = opened;
+        }
+        moveWaiting(*j);
         if (j->pendingBytes() == 0)
             continue;
         QString why;

@@ -28,9 +28,21 @@ public:
 
     // Uses these settings from now on (the sender restarts when they differ).
     void configure(const RecordsSettings& settings);
-    // Callable from any thread; returns once the record is safe in the journal (false, with a log
-    // line, when the journal cannot be written). A record without an id or station gets them here.
-    bool append(const RunRecord& record);
+    // Where an appended record went.
+    enum class Kept {
+        Journal,   // in the journal of the log folder
+        Waiting,   // that journal cannot be written: in the fallback journal of the station folder
+        Lost,      // neither journal could be written
+    };
+    // Callable from any thread; returns once the record is safe in a journal (with a log line and
+    // a station notice when that is not the log folder's). A record without an id or station gets
+    // them here.
+    Kept appendRecord(const RunRecord& record);
+    // True unless the record was lost.
+    bool append(const RunRecord& record) { return appendRecord(record) != Kept::Lost; }
+    // Starts the sender (following the registry store and the log folder) when a journal holds
+    // records from an earlier run, so that they are sent without waiting for the next record.
+    void resumePending();
     // Waits at most timeoutMs until the database has every appended record.
     bool waitDelivered(int timeoutMs);
     // Ends the sender; undelivered records stay in the journal for the next start.
@@ -46,6 +58,9 @@ private:
     void stopSender();
     void send();
     void followRegistry();
+    std::shared_ptr<RunJournal> fallbackJournal(QString* why);
+    // Moves records waiting in the fallback journal into the journal of the log folder.
+    void moveWaiting(RunJournal& to);
 
     // Held by append, configure and stop: one journal object per file at any time, and appends
     // never overlap a restart.
@@ -60,6 +75,7 @@ private:
     bool stopping = false;
     QString followedLogFolder;
     QString error;
-    std::shared_ptr<RunJournal> journal;
+    std::shared_ptr<RunJournal> journal;   // null while the log folder's journal cannot be opened
+    std::shared_ptr<RunJournal> fallback;  // opened when first needed
     std::thread sender;
 };

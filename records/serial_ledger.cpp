@@ -44,6 +44,19 @@ void SerialLedger::closeConnections()
     connections.clear();
 }
 
+void SerialLedger::closeThisThread()
+{
+    std::unique_ptr<RecordsDb> db;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        const auto it = connections.find(std::this_thread::get_id());
+        if (it == connections.end())
+            return;
+        db = std::move(it->second.db);
+        connections.erase(it);
+    }
+}
+
 void SerialLedger::configure(const RecordsSettings& settings)
 {
     std::lock_guard<std::mutex> lock(mutex);
@@ -100,7 +113,9 @@ SerialReservation SerialLedger::reserve(const QString& rangeKey, const QString& 
     RecordsSettings s;
     RecordsDb* db = connectionForThisThread(&s);
     SerialReservation answer;
-    // One retry on a fresh connection: a server restarted since the last reservation drops the old one.
+    // One retry on a fresh connection: a server restarted since the last reservation drops the
+    // old one. A statement the server refused (a lock held too long) is not tried again: the
+    // caller is waiting.
     for (int attempt = 0; attempt < 2; ++attempt) {
         if (!db->isOpen()) {
             // A server that did not answer a moment ago is not waited for again for every disk.
@@ -125,7 +140,10 @@ SerialReservation SerialLedger::reserve(const QString& rangeKey, const QString& 
         answer = db->reserve(rangeKey, serial, s.station);
         if (answer.outcome != SerialReservation::Failed)
             return answer;
+        const bool lost = attempt == 0 && db->connectionLost();
         db->close();
+        if (!lost)
+            break;
     }
     return answer;
 }

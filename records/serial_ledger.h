@@ -40,6 +40,8 @@ public:
 
     // Ends every thread's connection (the next reservation connects again).
     void closeConnections();
+    // Ends the calling thread's connection: a thread that ends must not leave one behind.
+    void closeThisThread();
 
 private:
     void followRegistry();  // with mutex held

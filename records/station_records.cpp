@@ -7,6 +7,7 @@
 #include "records/run_records.h"
 #include "records/serial_ledger.h"
 #include "util/program_info.h"
+#include "util/station_notices.h"
 #include "util/tool.h"
 #include "util/utf16.h"
 
@@ -61,7 +62,7 @@ RunRecord RunRecordOf(const DISKINFO& disk, const PRODUCTIONCONFIG& identity, co
     return r;
 }
 
-bool StationRecordResult(const DISKINFO& disk, const PRODUCTIONCONFIG& identity, const RunFacts& facts)
+RunRecords::Kept StationRecordResult(const DISKINFO& disk, const PRODUCTIONCONFIG& identity, const RunFacts& facts)
 {
     const RunRecord record = RunRecordOf(disk, identity, facts);
     {
@@ -75,13 +76,25 @@ bool StationRecordResult(const DISKINFO& disk, const PRODUCTIONCONFIG& identity,
         (record.passed() ? it->passed : it->failed) += 1;
         ++tally.generation;
     }
-    return RunRecords::instance().append(record);
+    return RunRecords::instance().appendRecord(record);
+}
+
+void StationRecordsResume()
+{
+    RunRecords::instance().resumePending();
 }
 
 ShiftTally StationShiftTally()
 {
     std::lock_guard<std::mutex> lock(shiftMutex());
-    return shiftTally();
+    // A copy of its own, not one sharing the tally's data: the workers change that data under the
+    // lock while the caller reads its copy outside it, and implicit sharing's reference count
+    // alone (inside Qt, where the thread sanitizer cannot see) would be all that keeps them apart.
+    ShiftTally copy;
+    copy.generation = shiftTally().generation;
+    for (const StateTally& t : shiftTally().states)
+        copy.states.append(StateTally{t.state, t.passed, t.failed});
+    return copy;
 }
 
 void ResetStationShiftTally()
@@ -96,14 +109,28 @@ QString SerialRangeKey(const PRODUCTIONCONFIG& config)
     return Ascii(config.sn_mask) + QStringLiteral(" to ") + Ascii(config.sn_end);
 }
 
-bool StationLedgerAllows(int port, const PRODUCTIONCONFIG& config, const QString& serial)
+LedgerAnswer StationLedgerReserve(int port, const PRODUCTIONCONFIG& config, const QString& serial)
 {
     SerialLedger& ledger = SerialLedger::station();
     if (!ledger.active())
-        return true;
+        return LedgerAnswer::Given;
     const SerialReservation answer = ledger.reserve(SerialRangeKey(config), serial);
-    if (answer.ok())
-        return true;
+    const QString notice = QStringLiteral("ledger.unavailable");
+    if (answer.ok()) {
+        StationNotices::Clear(notice);
+        return LedgerAnswer::Given;
+    }
+    if (answer.outcome == SerialReservation::Refused) {
+        PortLog(port, SerialLedger::refusalLogText(serial, answer) + QStringLiteral("; skipped"));
+        return LedgerAnswer::Taken;
+    }
     PortLog(port, SerialLedger::refusalLogText(serial, answer));
-    return false;
+    StationNotices::Raise(notice, QStringLiteral("Serial ledger (%1) did not answer: %2. No serial number was handed out.")
+                                      .arg(ledger.settings().describe(), answer.error));
+    return LedgerAnswer::Unavailable;
+}
+
+void StationLedgerDone()
+{
+    SerialLedger::station().closeThisThread();
 }

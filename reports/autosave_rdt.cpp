@@ -1,7 +1,5 @@
 // The automatic RDT result report, written after a scan for each RDT disk whose test has ended.
 #include <QDate>
-#include <QDir>
-#include <QFileInfo>
 #include <memory>
 
 #include "device/middle_io.h"
@@ -9,6 +7,7 @@
 #include "reports/autosave.h"
 #include "reports/rdt_report.h"
 #include "reports/rdt_rows.h"
+#include "util/platform.h"
 #include "util/program_info.h"
 #include "util/tool.h"
 #include "util/utf16.h"
@@ -41,11 +40,8 @@ bool WriteAutoReport(int iIndex, QString* error)
     const QString day = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
     const bool fail = ReportVerdict(*mpinfo, disk.fw_base) == QLatin1String("FAIL");
     const QString file = AutoRdtReportPath(ProgramInfo.Log_Folder, day, Utf16Field(disk.DrvSN), fail);
-    const QString folder = QFileInfo(file).absolutePath();
-    if (!QDir().mkpath(folder)) {
-        *error = QStringLiteral("cannot create %1").arg(folder);
+    if (!Platform::makeFoldersBelow(ProgramInfo.Log_Folder, QStringLiteral("RDT_Result/") + day, error))
         return false;
-    }
     OutputLog(QStringLiteral("[TAB_Mp] [%1] RDT Result File:%2").arg(iIndex).arg(file));
     return result_save_RDTresult(iIndex, disk, *mpinfo, *defects, file, *positions, ProgramInfo.ProjectCode, error);
 }

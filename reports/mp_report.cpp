@@ -4,7 +4,6 @@
 // that writes nothing takes no lock.
 #include "reports/mp_report.h"
 
-#include <QDir>
 #include <QTextCodec>
 #include <exception>
 #include <vector>
@@ -13,6 +12,7 @@
 #include "device/middle_struct.h"
 #include "util/platform.h"
 #include "util/program_info.h"
+#include "util/station_notices.h"
 #include "util/tool.h"
 #include "util/utf16.h"
 
@@ -289,12 +289,9 @@ bool WriteReport(const MpReportInput& input, QString* error)
     const QString relative = Platform::toPath(name);
     const int cut = relative.lastIndexOf(QLatin1Char('/'));
     const QString logFolder = input.Log_Folder.isEmpty() ? Platform::programFolder() : input.Log_Folder;
-    const QString folder = logFolder + QLatin1Char('/') + (cut < 0 ? QString() : relative.left(cut));
     const QString file = logFolder + QLatin1Char('/') + relative;
-    if (!QDir().mkpath(folder)) {
-        *error = QStringLiteral("cannot create folder %1").arg(folder);
+    if (!Platform::makeFoldersBelow(logFolder, cut < 0 ? QString() : relative.left(cut), error))
         return false;
-    }
 
     const Layout* layout = FindLayout(kind, perDisk);
     if (!layout)
@@ -414,10 +411,10 @@ MpReportInput MpReportInputOfStation(int iIndex, int state, const PRODUCTIONCONF
     return input;
 }
 
-void AutoSave_MP_Report(const MpReportInput& input)
+bool AutoSave_MP_Report(const MpReportInput& input)
 {
     if (input.Config.autosave_mp_report == MPREPORT::NO_OUTPUT || !Reportable(input.Thread_State))
-        return;
+        return true;
     QString error;
     bool ok = false;
     try {
@@ -427,6 +424,15 @@ void AutoSave_MP_Report(const MpReportInput& input)
     } catch (...) {
         error = QStringLiteral("unexpected failure");
     }
-    if (!ok)
-        OutputLog(QStringLiteral("[TAB_MP] [%1] AutoSave_MP_Report ERROR %2").arg(input.iIndex).arg(error));
+    const QString notice = input.iIndex == NoPort ? QStringLiteral("report.run")
+                                                  : QStringLiteral("report.port%1").arg(input.iIndex);
+    if (ok) {
+        StationNotices::Clear(notice);
+        return true;
+    }
+    OutputLog(QStringLiteral("[TAB_MP] [%1] AutoSave_MP_Report ERROR %2").arg(input.iIndex).arg(error));
+    StationNotices::Raise(notice, input.iIndex == NoPort
+                                      ? QStringLiteral("Production report of the run not written: %1").arg(error)
+                                      : QStringLiteral("Production report of port %1 not written: %2").arg(input.iIndex).arg(error));
+    return false;
 }

@@ -47,8 +47,10 @@ struct MpReportInput {
 MpReportInput MpReportInputOfStation(int iIndex, int state, const PRODUCTIONCONFIG& config);
 
 // Writes the report of the disk in slot iIndex (0 to 7), or the run report when iIndex is 255.
-// Never fails towards its caller: a failure ends that one report with one log line.
-void AutoSave_MP_Report(const MpReportInput& input);
+// A failure ends that one report with one log line and the station notice "report.port<i>" (or
+// "report.run"), cleared by the next report of that slot written; false then. Nothing written
+// (no report kind, a state without reports) is no failure.
+bool AutoSave_MP_Report(const MpReportInput& input);
 
 // Counts one run report in the counter file of ProgramInfo.FW_Folder and returns its five-digit
 // cycle text; empty (with a log line) when the counter cannot be read or written.

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # The test suite under sanitizers, each in a build folder of its own:
 #   asan  - everything built and run under AddressSanitizer + UndefinedBehaviorSanitizer; the first
-#           report ends the test that made it (and so fails the run).
+#           report ends the test that made it (and so fails the run). The QEMU guest test (LABEL
+#           qemu) is left out: its guest would run the sanitized station under emulation.
 #   tsan  - the threaded parts (device layer and simulated library, the production workers and runs,
-#           the report writers and their thread) under ThreadSanitizer, with scripts/tsan.supp for
-#           Qt's insides.
+#           the report writers and their thread, the NVMe device library) under ThreadSanitizer,
+#           with scripts/tsan.supp for Qt's insides.
 # Usage: scripts/sanitize.sh [asan|tsan]...   (both when none is named)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -42,11 +43,11 @@ run_asan() {
   # sanitizers of our code do not look into.
   ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=0:detect_stack_use_after_return=0 \
   UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-    ctest --test-dir build-asan --output-on-failure -j2 -LE "browser|packaging" "${retry[@]}"
+    ctest --test-dir build-asan --output-on-failure -j2 -LE "browser|packaging|qemu" "${retry[@]}"
 }
 
 # Test folders (below tests/) whose executables run worker threads.
-tsan_dirs=(device production reports)
+tsan_dirs=(device production reports nvme)
 
 run_tsan() {
   configure build-tsan "-fsanitize=thread"
@@ -56,6 +57,7 @@ run_tsan() {
       device) targets+=(device_tests) ;;
       production) targets+=(test_production) ;;
       reports) targets+=(test_reports) ;;
+      nvme) targets+=(test_nvme) ;;
     esac
   done
   cmake --build build-tsan --target "${targets[@]}"

@@ -5,11 +5,12 @@ set -euo pipefail
 pkgs=(build-essential cmake ninja-build pkg-config
       qtbase5-dev qtbase5-dev-tools libqt5svg5-dev
       libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
-      libqt5sql5-sqlite libqt5sql5-psql libqt5charts5-dev postgresql
+      libqt5sql5-sqlite libqt5sql5-psql libqt5charts5-dev postgresql libpq-dev
       clang libclang-rt-14-dev
       fonts-dejavu-core
       libcpp-httplib-dev libsqlite3-dev chromium chromium-driver
-      dpkg-dev lintian)
+      dpkg-dev lintian
+      libnvme-dev nvme-cli qemu-system-x86 busybox-static e2fsprogs cpio)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

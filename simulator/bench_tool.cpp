@@ -193,6 +193,11 @@ bool checkDisk(const Json& doc, const Json& disk, std::string* error)
     const std::string skipped = "; disk skipped";
     if (error->size() > skipped.size() && error->compare(error->size() - skipped.size(), skipped.size(), skipped) == 0)
         error->resize(error->size() - skipped.size());
+    // The probe bench holds this disk alone, as its first: name it by its port ID instead.
+    const std::string probed = "disks[0]";
+    const Json* port = member(disk, "port_id");
+    if (port && isInteger(*port) && error->compare(0, probed.size(), probed) == 0)
+        error->replace(0, probed.size(), "port ID " + std::to_string(asInteger(*port)));
     return false;
 }
 

@@ -168,7 +168,8 @@ bool modify(const QString& file, const std::function<bool(IniFormat::Document&)>
     if (file.isEmpty())
         return false;
     std::lock_guard<std::mutex> writeLock(writeMutex());
-    const Snapshot snap = load(file);
+    // Another user's link is replaced by the new file: what it leads to is never read into it.
+    const Snapshot snap = Platform::isForeignLink(cacheKey(file)) ? Snapshot() : load(file);
     if (snap.status == Snapshot::Unreadable || !snap.cleanText)
         return false;
     IniFormat::Document doc;

@@ -224,21 +224,44 @@ QStringList listFiles(const QString& folder, const QString& pattern)
 
 namespace {
 
-// Splits a configured command with shell-like quoting; the program comes from the program folder.
-// A bare name that is not there is looked up on PATH, as the command interpreter would; anything
-// with a folder part is taken from the program folder. The extra argument, when there is one,
-// stays one argument.
-bool prepareCommand(QProcess& process, const QString& commandText, const QString& extraArg)
+// The folder's path with every link resolved, ending in "/"; empty when it does not exist.
+QString canonicalFolder(const QString& folder)
+{
+    const QString canonical = QFileInfo(folder).canonicalFilePath();
+    if (canonical.isEmpty())
+        return canonical;
+    return canonical.endsWith(QLatin1Char('/')) ? canonical : canonical + QLatin1Char('/');
+}
+
+// Splits a configured command with shell-like quoting; the program must be a file inside the
+// program folder once every link and ".." is resolved: a bare name is never looked up on PATH, and
+// an absolute path or "../" that leads outside is refused, since whoever may edit a configuration
+// would otherwise run any program with the station's rights. The extra argument, when there is
+// one, stays one argument.
+bool prepareCommand(QProcess& process, const QString& commandText, const QString& extraArg, QString* why)
 {
     QStringList args = QProcess::splitCommand(commandText);
-    if (args.isEmpty())
+    if (args.isEmpty()) {
+        *why = QStringLiteral("no program named");
         return false;
-    QString program = toPath(args.takeFirst());
+    }
+    const QString written = toPath(args.takeFirst());
     const QString folder = programFolder();
-    if (!isAbsolutePath(program)) {
-        const QString local = findFileCaseInsensitive(folder + QLatin1Char('/') + program);
-        if (QFileInfo::exists(local) || program.contains(QLatin1Char('/')))
-            program = local;
+    const QString station = canonicalFolder(folder);
+    const QString named = isAbsolutePath(written) ? written : folder + QLatin1Char('/') + written;
+    const QString program = QFileInfo(findFileCaseInsensitive(named)).canonicalFilePath();
+    if (program.isEmpty()) {
+        *why = QStringLiteral("program %1 not found in the station folder %2").arg(written, folder);
+        return false;
+    }
+    if (station.isEmpty() || !program.startsWith(station)) {
+        *why = QStringLiteral("program %1 (%2) is outside the station folder %3; not run").arg(written, program, folder);
+        return false;
+    }
+    const QFileInfo info(program);
+    if (!info.isFile() || !info.isExecutable()) {
+        *why = QStringLiteral("program %1 (%2) is no executable file; not run").arg(written, program);
+        return false;
     }
     if (!extraArg.isEmpty())
         args.append(extraArg);
@@ -253,10 +276,21 @@ bool prepareCommand(QProcess& process, const QString& commandText, const QString
 
 }  // namespace
 
-bool startDetached(const QString& commandText, const QString& extraArg)
+bool startDetached(const QString& commandText, const QString& extraArg, QString* why)
 {
     QProcess process;
-    return prepareCommand(process, commandText, extraArg) && process.startDetached();
+    QString reason;
+    if (!prepareCommand(process, commandText, extraArg, &reason)) {
+        if (why)
+            *why = reason;
+        return false;
+    }
+    if (!process.startDetached()) {
+        if (why)
+            *why = QStringLiteral("%1 cannot be started").arg(process.program());
+        return false;
+    }
+    return true;
 }
 
 struct OutsideCommand::Running {
@@ -276,12 +310,14 @@ OutsideCommand::~OutsideCommand()
 bool OutsideCommand::start(const QString& commandText, const QString& extraArg)
 {
     running = std::make_unique<Running>();
-    if (!prepareCommand(running->process, commandText, extraArg)) {
+    failure.clear();
+    if (!prepareCommand(running->process, commandText, extraArg, &failure)) {
         running.reset();
         return false;
     }
     running->process.start(QIODevice::NotOpen);
     if (!running->process.waitForStarted(30000)) {
+        failure = QStringLiteral("%1 cannot be started: %2").arg(running->process.program(), running->process.errorString());
         running.reset();
         return false;
     }
@@ -344,22 +380,52 @@ void removeStaleTemporaries(const QString& folder, const QString& name)
     }
 }
 
+QString folderOf(const QString& path)
+{
+    const int slash = path.lastIndexOf(QLatin1Char('/'));
+    return slash < 0 ? QStringLiteral(".") : (slash == 0 ? QStringLiteral("/") : path.left(slash));
+}
+
+// A link that only the station's user or root can have made and that nobody else can swap:
+// owned by one of them, in a folder that no other user may change.
+bool trustedLink(const QString& path, const struct stat& link)
+{
+    return (link.st_uid == ::geteuid() || link.st_uid == 0) && folderOpenToOthers(folderOf(path)).isEmpty()
+           && QFileInfo(folderOf(path)).isDir();
+}
+
 }  // namespace
+
+bool isForeignLink(const QString& path)
+{
+    struct stat link {};
+    return ::lstat(QFile::encodeName(path).constData(), &link) == 0 && S_ISLNK(link.st_mode) && !trustedLink(path, link);
+}
 
 bool writeFileAtomic(const QString& path, const QByteArray& data, int createMode)
 {
     if (path.isEmpty())
         return false;
+    // Another user's link would make the station write wherever it points: such a link is
+    // replaced by the new file, never written through.
     QString target = path;
-    const QFileInfo info(path);
-    if (info.isSymLink() && info.exists())
-        target = info.canonicalFilePath();
+    struct stat link {};
+    if (::lstat(QFile::encodeName(path).constData(), &link) == 0 && S_ISLNK(link.st_mode) && trustedLink(path, link)) {
+        const QString resolved = QFileInfo(path).canonicalFilePath();
+        if (!resolved.isEmpty())
+            target = resolved;
+    }
 
     const QByteArray targetBytes = QFile::encodeName(target);
     struct stat original {};
-    const bool existed = ::stat(targetBytes.constData(), &original) == 0;
-    if (existed && !S_ISREG(original.st_mode))
+    bool existed = ::lstat(targetBytes.constData(), &original) == 0;
+    if (existed && S_ISLNK(original.st_mode))
+        existed = false;  // the link itself is replaced: nothing of it is kept
+    else if (existed && !S_ISREG(original.st_mode))
         return false;
+    // The temporary file never grants more than the finished one: a store of secrets is never
+    // readable by others, not even for the moment between its creation and its chmod.
+    const mode_t firstMode = existed ? (original.st_mode & 0777) : (createMode >= 0 ? mode_t(createMode) & 0777 : 0666);
 
     const int slash = target.lastIndexOf(QLatin1Char('/'));
     const QString folder = slash < 0 ? QStringLiteral(".") : (slash == 0 ? QStringLiteral("/") : target.left(slash));
@@ -372,7 +438,7 @@ bool writeFileAtomic(const QString& path, const QByteArray& data, int createMode
     for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
         const QString suffix = QString::number(QRandomGenerator::global()->generate64(), 16);
         tempBytes = QFile::encodeName(folder + QStringLiteral("/.") + name + QStringLiteral(".tmp-") + suffix);
-        fd = ::open(tempBytes.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        fd = ::open(tempBytes.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, firstMode);
         if (fd < 0 && errno != EEXIST)
             return false;
         if (fd < 0)

@@ -18,8 +18,9 @@ void OutputLog(const QString& message);
 // A line about one port: "[port] text".
 void PortLog(int port, const QString& text);
 // Resolves the configuration's log-folder setting and (re)opens the daily debug log when enabled.
-// On failure to create the folder or open the file, *ok is set to false.
-QString InitLogPath(const QString& setting, bool* ok = nullptr);
+// On failure to create the folder or open the file, *ok is set to false and *why says why. No
+// link below the log folder is followed, and a folder another user could change is refused.
+QString InitLogPath(const QString& setting, bool* ok = nullptr, QString* why = nullptr);
 // Closes the debug log file (tests, shutdown).
 void CloseDebugLog();
 // The line written each time the debug log is opened.

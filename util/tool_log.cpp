@@ -3,7 +3,6 @@
 #include "util/tool.h"
 
 #include <QDateTime>
-#include <QDir>
 #include <QFile>
 #include <memory>
 #include <mutex>
@@ -73,7 +72,7 @@ void PortLog(int port, const QString& text)
     OutputLog(QStringLiteral("[%1] ").arg(port) + text);
 }
 
-QString InitLogPath(const QString& setting, bool* ok)
+QString InitLogPath(const QString& setting, bool* ok, QString* why)
 {
     if (ok)
         *ok = true;
@@ -85,15 +84,20 @@ QString InitLogPath(const QString& setting, bool* ok)
         return folder;
     }
 
+    // The log folder may be shared with other users: no link below it is followed, and a folder
+    // that another user could change is not written at all.
     const QString dbgFolder = folder + QStringLiteral("/Dbg_Log");
-    bool opened = QDir().mkpath(dbgFolder);
+    QString reason;
+    bool opened = Platform::makeFoldersBelow(folder, QStringLiteral("Dbg_Log"), &reason);
     {
         std::lock_guard<std::mutex> lock(log.mutex);
         log.file.reset();
         if (opened) {
             const QString name = QDate::currentDate().toString(QStringLiteral("yyMMdd")) + QStringLiteral(".log");
-            auto file = std::make_unique<QFile>(dbgFolder + QLatin1Char('/') + name);
-            opened = file->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered);
+            const int fd = Platform::openNoFollow(dbgFolder + QLatin1Char('/') + name, Platform::OpenFor::Append, &reason);
+            auto file = std::make_unique<QFile>();
+            opened = fd >= 0 && file->open(fd, QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered,
+                                           QFileDevice::AutoCloseHandle);
             if (opened)
                 log.file = std::move(file);
         }
@@ -101,6 +105,8 @@ QString InitLogPath(const QString& setting, bool* ok)
     if (!opened) {
         if (ok)
             *ok = false;
+        if (why)
+            *why = reason;
         return folder;
     }
     OutputLog(DebugLogBanner());

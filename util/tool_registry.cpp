@@ -3,7 +3,7 @@
 // Reads never fail and writes fail silently, as registry access does for the station.
 #include "util/tool.h"
 
-#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include "util/ini_store.h"
@@ -37,10 +37,17 @@ void writeStored(const QString& subkey, const QString& name, const QString& text
         return;
     const QString file = Platform::registryFile();
     const QString folder = QFileInfo(file).absolutePath();
+    // The store may hold password hashes: it, every temporary copy of it and a folder the station
+    // makes for it are for their owner only. A store left readable by others is closed first, so
+    // that its rewrite does not copy that.
     if (!QFileInfo::exists(folder))
-        QDir().mkpath(folder);
+        Platform::makePrivateFolder(folder);
+    const QFileInfo existing(file);
+    const auto others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
+                        | QFile::WriteOther | QFile::ExeOther;
+    if (existing.isFile() && !existing.isSymLink() && (existing.permissions() & others))
+        QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
     const QString stored = IniFormat::escapeValue(text);
-    // The store may hold password hashes: readable by its owner only.
     IniStore::modify(file, [&](IniFormat::Document& doc) {
         doc.set(subkey, key, stored);
         return true;

@@ -144,7 +144,7 @@ int64_t ReadSigned(const NVME_HEALTH_INFO_LOG_QVU& log, int offset, int size)
 
 }  // namespace
 
-TableRows SmartRows(const NVME_HEALTH_INFO_LOG_QVU& log, bool showVendor)
+TableRows SmartRows(const NVME_HEALTH_INFO_LOG_QVU& log, bool showVendor, bool vendorKnown)
 {
     TableRows rows;
     for (const SmartDisplay& d : SmartDisplayTable()) {
@@ -152,6 +152,10 @@ TableRows SmartRows(const NVME_HEALTH_INFO_LOG_QVU& log, bool showVendor)
             break;
         if (d.kind == SmartKind::nouse)
             continue;
+        if (d.vendor && !vendorKnown) {
+            rows.append({{QLatin1String(d.label), QStringLiteral("-"), QStringLiteral("-")}, QColor(), QColor()});
+            continue;
+        }
         const int64_t v = ReadSigned(log, d.offset, d.size);
         const QString dec = d.kind == SmartKind::Tmperature ? QStringLiteral("%1 K (%2 C)").arg(v).arg(v - 273) : Num(v);
         rows.append({{QLatin1String(d.label), dec, SmartHex(v)}, QColor(), QColor()});

@@ -31,7 +31,8 @@ extern const TableLayout SmartLayout;
 // "0x%08X" of a signed value as the station shows it: a negative value as "0x", a minus sign and
 // the magnitude padded to seven digits.
 QString SmartHex(int64_t value);
-TableRows SmartRows(const NVME_HEALTH_INFO_LOG_QVU& log, bool showVendor);
+// vendorKnown false (a standard disk): the maker's fields show "-", for the disk has none of them.
+TableRows SmartRows(const NVME_HEALTH_INFO_LOG_QVU& log, bool showVendor, bool vendorKnown = true);
 
 // ---- stored configuration ----
 extern const TableLayout ConfigLayout;

@@ -3,6 +3,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 
+#include "device/middle_struct.h"
 #include "reports/result_data.h"
 #include "util/program_info.h"
 #include "views/diskinfo_rows.h"
@@ -28,6 +29,18 @@ bool SlotRunsFtk(int port)
     return SlotHasDisk(port) && ProgramInfo.DiskList.DiskInfo[port].fw_base == FWBASE::FTK;
 }
 
+// The disk read last is a standard NVMe disk: none of the maker's records exist for it.
+bool StandardDisk()
+{
+    return IsStandardDisk(ResultData.diskinfo);
+}
+
+// The rows of a table fed by one of the maker's records.
+TableRows MakersRecordRows(const TableLayout& layout, const TableRows& rows)
+{
+    return StandardDisk() ? AbsentRecordRows(layout) : rows;
+}
+
 void GetStdInfo(const DiskInfoTabWidgets& ui, int port)
 {
     const IdentityTexts t = IdentityOf(ResultData.diskinfo, SlotHasDisk(port));
@@ -46,7 +59,7 @@ void GetStdInfo(const DiskInfoTabWidgets& ui, int port)
 void GetDiskSmart(ViewsHost& w, const DiskInfoTabWidgets& ui, int port)
 {
     PaintTable(ui.smart, SmartLayout,
-               SlotRunsFtk(port) ? SmartRows(ResultData.SmartInfo, w.productConfig().show_verdor_smart != 0)
+               SlotRunsFtk(port) ? SmartRows(ResultData.SmartInfo, w.productConfig().show_verdor_smart != 0, !StandardDisk())
                                  : TableRows());
 }
 
@@ -54,10 +67,10 @@ void GetDiskProductConfig(const DiskInfoTabWidgets& ui, int port)
 {
     // The disk-result job sets SocID only when the configuration was read.
     const bool read = SlotHasDisk(port) && ResultData.ProductConfig.SocID != 0;
-    PaintTable(ui.config, ConfigLayout,
-               read ? DiskConfigRows(ResultData.ProductConfig, ProgramInfo.ProjectCode, ProgramInfo.iUserLevel,
-                                     Quillet_Mode)
-                    : TableRows());
+    const TableRows rows = read ? DiskConfigRows(ResultData.ProductConfig, ProgramInfo.ProjectCode, ProgramInfo.iUserLevel,
+                                                 Quillet_Mode)
+                                : TableRows();
+    PaintTable(ui.config, ConfigLayout, SlotHasDisk(port) ? MakersRecordRows(ConfigLayout, rows) : rows);
 }
 
 void GetGrownDefect(const DiskInfoTabWidgets& ui, int port)
@@ -66,7 +79,8 @@ void GetGrownDefect(const DiskInfoTabWidgets& ui, int port)
     TableRows rows;
     if (SlotRunsFtk(port)) {
         layout[GrownOSpbColumn].hidden = !GrownOriginShown(ResultData.grownDefectList);
-        rows = GrownDefectRows(ResultData, ResultData.grownDefectList, ResultData.ProductConfig.lbb_mask);
+        rows = MakersRecordRows(layout, GrownDefectRows(ResultData, ResultData.grownDefectList,
+                                                        ResultData.ProductConfig.lbb_mask));
     }
     PaintTable(ui.grown, layout, rows);
 }
@@ -94,17 +108,17 @@ void FlashIDList(ViewsHost& w, const MIDMPINFO& mpinfo)
 {
     TableLayout layout = FlashIdLayout;
     layout[FlashIdSpeedColumn].hidden = mpinfo.performance_check == 0;
-    PaintTable(w.diskInfoTab().flashId, layout, FlashIdRows(ResultData, mpinfo));
+    PaintTable(w.diskInfoTab().flashId, layout, MakersRecordRows(layout, FlashIdRows(ResultData, mpinfo)));
 }
 
 void Get_Clock(ViewsHost& w, const MIDMPINFO& mpinfo)
 {
-    PaintTable(w.diskInfoTab().clock, ClockLayout, ClockRows(mpinfo));
+    PaintTable(w.diskInfoTab().clock, ClockLayout, MakersRecordRows(ClockLayout, ClockRows(mpinfo)));
 }
 
 void Get_DriveStrength(ViewsHost& w, const MIDMPINFO& mpinfo)
 {
-    PaintTable(w.diskInfoTab().strength, StrengthLayout, StrengthRows(ResultData, mpinfo));
+    PaintTable(w.diskInfoTab().strength, StrengthLayout, MakersRecordRows(StrengthLayout, StrengthRows(ResultData, mpinfo)));
 }
 
 void Get_DLLValue(ViewsHost& w, const MIDMPINFO& mpinfo)
@@ -113,12 +127,12 @@ void Get_DLLValue(ViewsHost& w, const MIDMPINFO& mpinfo)
     const TableRows rows = DllRows(ResultData, mpinfo, &showMinMax);
     TableLayout layout = DllLayout;
     layout[3].hidden = layout[4].hidden = !showMinMax;
-    PaintTable(w.diskInfoTab().dll, layout, rows);
+    PaintTable(w.diskInfoTab().dll, layout, MakersRecordRows(layout, rows));
 }
 
 void Get_DDRInfo(ViewsHost& w, const MIDMPINFO& mpinfo)
 {
-    PaintTable(w.diskInfoTab().ddr, DdrInfoLayout, DdrInfoRows(mpinfo));
+    PaintTable(w.diskInfoTab().ddr, DdrInfoLayout, MakersRecordRows(DdrInfoLayout, DdrInfoRows(mpinfo)));
 }
 
 }  // namespace TAB_DiskInfo

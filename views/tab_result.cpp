@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "device/middle_io.h"
+#include "device/middle_struct.h"
 #include "reports/rdt_report.h"
 #include "reports/result_data.h"
 #include "util/msgbox.h"
@@ -80,6 +81,36 @@ void SummaryRDT(const ResultTabWidgets& ui, int fwBase, const MIDMPINFO& info)
     SetEnabled(ui.refresh, true);
 }
 
+// A standard NVMe disk runs no RDT and keeps none of its records: "-" in the summary and in
+// every table, and the buttons stay as an empty summary leaves them.
+void ShowNoRdtRecord(const ResultTabWidgets& ui, const TableLayout& overall)
+{
+    for (const QString& name : SummaryLabelNames())
+        if (QLabel* label = SummaryLabel(ui, name))
+            label->setText(QStringLiteral("-"));
+    if (ui.verdict) {
+        ui.verdict->setText(QStringLiteral("-"));
+        ui.verdict->setStyleSheet(QString());
+    }
+    PaintTable(ui.overall, overall, AbsentRecordRows(overall));
+    PaintTable(ui.factory, FactoryLayout, AbsentRecordRows(FactoryLayout));
+    PaintTable(ui.rdtDefect, RdtLayout, AbsentRecordRows(RdtLayout));
+    PaintTable(ui.cycle, CycleLayout, AbsentRecordRows(CycleLayout));
+    PaintTable(ui.ddrReport, DdrReportLayout, AbsentRecordRows(DdrReportLayout));
+}
+
+void PaintRdtTables(const ResultTabWidgets& ui, MIDMPINFO& info)
+{
+    PaintTable(ui.overall, OverallLayout(ProgramInfo.ProjectCode == PROJECT::Corvin), ResultOverallRows(ResultData, info));
+    PaintTable(ui.factory, FactoryLayout, ResultFactoryRows(ResultData, info, ResultData.defectlist));
+    // The lowered count is what the rest of the station (the report included) reads afterwards.
+    if (GeometryValid(info) && info.maxbblistc <= DEFECTLIST_ENTRIES && info.factorybbc <= info.maxbblistc)
+        info.rdtfoundbc = uint16_t(RdtFoundCount(info));
+    PaintTable(ui.rdtDefect, RdtLayout, ResultRdtRows(ResultData, info, ResultData.defectlist));
+    PaintTable(ui.cycle, CycleLayout, CycleRows(info));
+    PaintTable(ui.ddrReport, DdrReportLayout, ResultDdrRows(info));
+}
+
 std::function<QString(ViewsHost&)>& ExportAsker()
 {
     static std::function<QString(ViewsHost&)> asker;
@@ -110,15 +141,11 @@ void GetRDTresult(ViewsHost& w, int port)
     const ResultTabWidgets& ui = w.resultTab();
     MIDMPINFO& info = ResultData.mpinfo;
     SummaryRDT(ui, ResultData.diskinfo.fw_base, info);
-
-    PaintTable(ui.overall, OverallLayout(ProgramInfo.ProjectCode == PROJECT::Corvin), ResultOverallRows(ResultData, info));
-    PaintTable(ui.factory, FactoryLayout, ResultFactoryRows(ResultData, info, ResultData.defectlist));
-    // The lowered count is what the rest of the station (the report included) reads afterwards.
-    if (GeometryValid(info) && info.maxbblistc <= DEFECTLIST_ENTRIES && info.factorybbc <= info.maxbblistc)
-        info.rdtfoundbc = uint16_t(RdtFoundCount(info));
-    PaintTable(ui.rdtDefect, RdtLayout, ResultRdtRows(ResultData, info, ResultData.defectlist));
-    PaintTable(ui.cycle, CycleLayout, CycleRows(info));
-    PaintTable(ui.ddrReport, DdrReportLayout, ResultDdrRows(info));
+    if (IsStandardDisk(ResultData.diskinfo)) {
+        ShowNoRdtRecord(ui, OverallLayout(ProgramInfo.ProjectCode == PROJECT::Corvin));
+    } else {
+        PaintRdtTables(ui, info);
+    }
 
     TAB_DiskInfo::FlashIDList(w, info);
     TAB_DiskInfo::Get_Clock(w, info);

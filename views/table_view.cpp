@@ -7,6 +7,7 @@
 #include <QEvent>
 #include <QPaintEvent>
 #include <QTableWidget>
+#include <QTimer>
 
 namespace {
 
@@ -75,13 +76,17 @@ void WriteRows(QTableWidget* table, const TableLayout& layout, const TableRows& 
 
 // The rows of the last fill of a table in the window, written into items as they come into view:
 // a list of 16,384 defects costs the items of the twenty rows on screen, not of the whole list,
-// and a list on a tab that is not shown costs none. Anything that reads the items asks first
-// (CellText), and gets them all.
+// and a list on a tab that is not shown costs none at the fill. The rest are written a slice per
+// turn of the event loop afterwards, so the window stays responsive and, soon after, every item
+// is there for whatever reads the table directly (accessibility, an outside test); CellText
+// gets them all at once.
 class PendingRows : public QObject {
 public:
     explicit PendingRows(QTableWidget* table) : QObject(table), table_(table)
     {
         table->viewport()->installEventFilter(this);
+        idle_.setInterval(0);
+        connect(&idle_, &QTimer::timeout, this, [this] { writeSlice(); });
     }
 
     static PendingRows* of(const QTableWidget* table)
@@ -98,9 +103,13 @@ public:
         rows_ = rows;
         written_.fill(false, rows.size());
         left_ = rows.size();
+        next_ = 0;
+        if (left_ > 0)
+            idle_.start();
     }
     void drop()
     {
+        idle_.stop();
         rows_ = TableRows();
         written_.clear();
         left_ = 0;
@@ -131,6 +140,20 @@ protected:
     }
 
 private:
+    // About a millisecond of item writing per turn: rows not written yet, from the top.
+    void writeSlice()
+    {
+        constexpr int SliceCells = 2048;
+        const int slice = qMax(1, SliceCells / qMax(1, layout_.size()));
+        while (next_ < rows_.size() && written_.testBit(next_))
+            ++next_;
+        if (next_ >= rows_.size()) {
+            idle_.stop();
+            return;
+        }
+        write(next_, next_ + slice - 1);
+    }
+
     void write(int first, int last)
     {
         last = qMin(last, qMin(rows_.size(), table_->rowCount()) - 1);
@@ -150,6 +173,8 @@ private:
     TableRows rows_;
     QBitArray written_;
     int left_ = 0;
+    int next_ = 0;
+    QTimer idle_;
 };
 
 }  // namespace
@@ -191,6 +216,14 @@ void PaintTable(QTableWidget* table, const TableLayout& layout, const TableRows&
             emit model->dataChanged(model->index(0, 0), model->index(rows.size() - 1, layout.size() - 1));
     }
     table->setUpdatesEnabled(true);
+}
+
+TableRows AbsentRecordRows(const TableLayout& layout)
+{
+    TableRow row;
+    for (const TableColumn& column : layout)
+        row.cells << (column.header.isEmpty() ? QString() : QStringLiteral("-"));
+    return {row};
 }
 
 QString CellText(const QTableWidget* table, int row, int column)

@@ -22,5 +22,9 @@ using TableLayout = QVector<TableColumn>;
 // the rows. A row with fewer cells than columns leaves the rest empty.
 void PaintTable(QTableWidget* table, const TableLayout& layout, const TableRows& rows);
 
+// What a table shows for a record the disk does not have (a standard NVMe disk has none of the
+// maker's records): one row with "-" under every titled column.
+TableRows AbsentRecordRows(const TableLayout& layout);
+
 // The text of a cell, empty when it has none (tests and the widgets' readers).
 QString CellText(const QTableWidget* table, int row, int column);

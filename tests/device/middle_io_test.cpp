@@ -267,6 +267,41 @@ TEST_F(DeviceOps, InitialNamesTheFileAndTheReasonWhenTheLibraryCannotLoad)
     EXPECT_EQ(error.count(file), 1) << s(error);
 }
 
+// The registry value device_library chooses the file; a value that names none stops the start.
+TEST_F(DeviceOps, InitialLoadsTheLibraryTheRegistryChooses)
+{
+    // A copy of the simulated library under the NVMe library's name: what is loaded is the file.
+    const QString nvme = dir.filePath(QStringLiteral("Resource/libmiddleware_nvme.so"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(ZENTROVA_SIM_LIBRARY), nvme));
+    const QByteArray nvmeName = QFile::encodeName(nvme);
+    struct Case {
+        const char* stored;  // nullptr: no value
+        bool loads;
+        bool nvmeLoaded;
+    } cases[] = {
+        {nullptr, true, false}, {"bench", true, false}, {"", true, false}, {" NVMe ", true, true},
+        {"real", false, false}, {"bench", true, false},
+    };
+    for (const Case& c : cases) {
+        if (c.stored)
+            Reg_SetItem(QLatin1String(RegKey), QLatin1String(DeviceLibraryValue), QString::fromLatin1(c.stored));
+        QString error;
+        EXPECT_EQ(midinitial(&error), c.loads) << (c.stored ? c.stored : "(none)") << ": " << s(error);
+        void* held = dlopen(nvmeName.constData(), RTLD_LAZY | RTLD_NOLOAD);
+        // A refused choice leaves the loaded library as it was.
+        EXPECT_TRUE(!c.loads || (held != nullptr) == c.nvmeLoaded) << (c.stored ? c.stored : "(none)");
+        if (held)
+            dlclose(held);
+        if (!c.loads) {
+            EXPECT_TRUE(error.startsWith(QStringLiteral("Unknown device library \"real\" in the registry value device_library")))
+                << s(error);
+        }
+    }
+    EXPECT_EQ(midLibraryFileOf(QStringLiteral("nvme")), QStringLiteral("libmiddleware_nvme.so"));
+    EXPECT_EQ(midLibraryFileOf(QStringLiteral("bench")), QStringLiteral("libmiddleware.so"));
+    EXPECT_EQ(midLibraryFileOf(QStringLiteral("x")), QString());
+}
+
 TEST_F(DeviceOps, InitialRunsTheDebugHooks)
 {
     useFakes();

@@ -130,6 +130,29 @@ TEST_F(SimInput, TheToolWritesNumbersThatReadBackOrRefusesThem)
     EXPECT_NE(out.find("1 disk(s) attached"), std::string::npos) << out;
 }
 
+TEST_F(SimInput, ARefusedEditNamesTheDiskByItsPortId)
+{
+    writeText(bench_, R"({"time_scale": 0, "disks": [{"port_id": 1}, {"port_id": 2}, {"port_id": 7}]})");
+    const struct {
+        const char* args;
+        const char* member;
+    } cases[] = {
+        {"set 7 nand=nosuch", "\"nand\""},
+        {"set 2 geometry.populated=[\"CH0_CE0\",\"CH0_CE1\",\"CH2_CE0\"]", "geometry"},
+        {"add 9 rdt.duration=-5", "duration"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        int code = -1;
+        const std::string out = tool(c.args, &code);
+        EXPECT_NE(code, 0) << out;
+        const std::string port = std::string("port ID ") + std::string(c.args).substr(std::string(c.args).find(' ') + 1, 1);
+        EXPECT_NE(out.find(port), std::string::npos) << out;
+        EXPECT_EQ(out.find("disks["), std::string::npos) << out;
+        EXPECT_NE(out.find(c.member), std::string::npos) << out;
+    }
+}
+
 TEST_F(SimInput, ImageHeadersWithNumbersOutOfRangeAreRefused)
 {
     instantBench(R"({"port_id": 1})");

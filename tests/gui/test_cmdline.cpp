@@ -1,7 +1,11 @@
 // Command-line switches.
 #include <gtest/gtest.h>
 
+#include <QTextStream>
+
 #include "app/cmdline.h"
+#include "app/device_library_cmd.h"
+#include "station_fixture.h"
 
 namespace {
 
@@ -61,4 +65,42 @@ TEST(CommandLine, AbsoluteMpinfoStaysAsGiven)
 {
     const CommandLineSwitches s = ParseCommandLine({"zentrova", "/mpinfo:/var/tmp/x.bin"}, Folder);
     EXPECT_EQ(s.DbgMpinfo, QStringLiteral("/var/tmp/x.bin"));
+}
+
+// "zentrova --device-library [bench|nvme]": the registry value the station's next start follows.
+TEST(CommandLine, DeviceLibrarySwitchesBetweenTheBenchAndRealDisks)
+{
+    StationFixture station;
+    auto run = [](const QStringList& args, QString* out) {
+        out->clear();
+        QTextStream stream(out);
+        const int code = DeviceLibrary_Command(args, stream);
+        stream.flush();
+        return code;
+    };
+    QString out;
+    EXPECT_EQ(run({}, &out), 0);
+    EXPECT_EQ(out, QStringLiteral("Device library bench: the simulated bench (Resource/libmiddleware.so)\n"));
+
+    EXPECT_EQ(run({QStringLiteral("nvme")}, &out), 1) << "the library file is not in this station folder";
+    EXPECT_TRUE(out.endsWith(QStringLiteral("libmiddleware_nvme.so is not in this station folder; nothing changed.\n")))
+        << qPrintable(out);
+    EXPECT_EQ(station.registryText(QStringLiteral("device_library")), QString());
+
+    station.addResourceFile(QStringLiteral("libmiddleware_nvme.so"), "stand-in");
+    EXPECT_EQ(run({QStringLiteral(" NVMe")}, &out), 0);
+    EXPECT_EQ(out, QStringLiteral("Device library nvme: real NVMe disks (Resource/libmiddleware_nvme.so), from the "
+                                  "station's next start.\n"));
+    EXPECT_EQ(station.registryText(QStringLiteral("device_library")), QStringLiteral("nvme"));
+    EXPECT_EQ(run({}, &out), 0);
+    EXPECT_TRUE(out.startsWith(QStringLiteral("Device library nvme: real NVMe disks"))) << qPrintable(out);
+
+    for (const QStringList& bad : {QStringList{QStringLiteral("usb")}, QStringList{QStringLiteral("nvme"), QStringLiteral("bench")}}) {
+        EXPECT_EQ(run(bad, &out), 2) << qPrintable(bad.join(' '));
+        EXPECT_EQ(out, QStringLiteral("Usage: zentrova --device-library [bench|nvme]\n"));
+    }
+    EXPECT_EQ(station.registryText(QStringLiteral("device_library")), QStringLiteral("nvme")) << "a bad call changes nothing";
+
+    EXPECT_EQ(run({QStringLiteral("bench")}, &out), 0);
+    EXPECT_EQ(station.registryText(QStringLiteral("device_library")), QStringLiteral("bench"));
 }

@@ -52,10 +52,16 @@ dpkg-deb -x "$new" "$root"
 opt=$root/opt/zentrova
 data=$root/var/lib/zentrova
 logs=$root/var/log/zentrova
-for command in zentrova zentrova-bench zentrova-records; do
+commands="zentrova zentrova-bench zentrova-records"
+[ -e "$opt/zentrova-dashboard" ] && commands="$commands zentrova-dashboard"
+for command in $commands; do
   [ "$(readlink "$root/usr/bin/$command")" = "/opt/zentrova/$command" ] && [ -x "$opt/$command" ] ||
     fail "$command is not on the PATH"
 done
+if [ -n "$lite" ] && dpkg-deb -c "$lite" | grep -q ' \./opt/zentrova-lite/zentrova-dashboard$'; then
+  dpkg-deb -c "$lite" | grep -q ' \./usr/bin/zentrova-lite-dashboard -> /opt/zentrova-lite/zentrova-dashboard$' ||
+    fail "zentrova-lite-dashboard is not on the PATH"
+fi
 [ -f "$root/usr/share/applications/zentrova.desktop" ] || fail "no desktop entry"
 find "$root/opt" | LC_ALL=C sort >"$work/opt.before"
 touch "$work/started"

@@ -6,10 +6,12 @@
 #include <QRandomGenerator>
 #include <QSet>
 #include <QTemporaryDir>
+#include <vector>
 
 #include "config/config_layout.h"
 #include "production/barcode_check.h"
 #include "production/middle_project.h"
+#include "production/run_start.h"
 #include "util/platform.h"
 #include "util/tool.h"
 #include "util/utf16.h"
@@ -389,10 +391,25 @@ INSTANTIATE_TEST_SUITE_P(
         SerialCase{SN_FEATURE::INCREASE_DEC, "SN########", "SN00000001", "SN00000003", 0, "x", 3, true, "SN00000001", "SN00000002"},
         SerialCase{SN_FEATURE::INCREASE_DEC, "SN########", "SN00000003", "SN00000003", 0, "x", 3, false, "", nullptr},
         SerialCase{SN_FEATURE::INCREASE_DEC, "SN####", "SN0999", "SN9999", 0, "x", 3, true, "SN0999", "SN1000"},
-        SerialCase{SN_FEATURE::INCREASE_DEC, "##", "99", "00", 0, "x", 3, true, "99", "100"},
+        SerialCase{SN_FEATURE::INCREASE_DEC, "##", "99", "999", 0, "x", 3, true, "99", "100"},
         SerialCase{SN_FEATURE::INCREASE_HEX, "Z####T", "Z0009T", "ZFFFFT", 0, "x", 3, true, "Z0009T", "Z000AT"},
-        SerialCase{SN_FEATURE::INCREASE_HEX, "####", "FFFF", "0000", 0, "x", 3, true, "FFFF", "10000"},
-        SerialCase{SN_FEATURE::INCREASE_HEX, "####", "00ff", "0000", 0, "x", 3, true, "00ff", "0100"},
+        SerialCase{SN_FEATURE::INCREASE_HEX, "####", "FFFF", "FFFFF", 0, "x", 3, true, "FFFF", "10000"},
+        SerialCase{SN_FEATURE::INCREASE_HEX, "####", "00ff", "FFFF", 0, "x", 3, true, "00ff", "0100"},
+        // A number grown past the field keeps growing: it is never cut back to the field's width.
+        SerialCase{SN_FEATURE::INCREASE_HEX, "Z####T", "Z10000T", "Z20000T", 0, "x", 3, true, "Z10000T", "Z10001T"},
+        SerialCase{SN_FEATURE::INCREASE_DEC, "####", "10000", "99999", 0, "x", 3, true, "10000", "10001"},
+        // The end is a number in the mask's base, whatever the case of its letters: SN00FF reaches
+        // SN00ff, and a begin at or past the end is a used-up range.
+        SerialCase{SN_FEATURE::INCREASE_HEX, "SN####", "SN00fe", "SN00ff", 0, "x", 3, true, "SN00fe", "SN00FF"},
+        SerialCase{SN_FEATURE::INCREASE_HEX, "SN####", "SN00FF", "SN00ff", 0, "x", 3, false, "", nullptr},
+        SerialCase{SN_FEATURE::INCREASE_HEX, "SN####", "SN0100", "SN00ff", 0, "x", 3, false, "", nullptr},
+        SerialCase{SN_FEATURE::INCREASE_DEC, "SN####", "SN0010", "SN0005", 0, "x", 3, false, "", nullptr},
+        SerialCase{SN_FEATURE::INCREASE_DEC, "SN####", "SN0004", "SN005", 0, "x", 3, true, "SN0004", "SN0005"},
+        // A begin shorter than the field: the next value is padded to the field's width.
+        SerialCase{SN_FEATURE::INCREASE_DEC, "SN####", "SN12", "SN9999", 0, "x", 3, true, "SN12", "SN0013"},
+        SerialCase{SN_FEATURE::INCREASE_HEX, "SN####T", "SN9T", "SNFFFFT", 0, "x", 3, true, "SN9T", "SN000AT"},
+        // An end that does not read as a number sets no end.
+        SerialCase{SN_FEATURE::INCREASE_DEC, "SN####", "SN0004", "", 0, "x", 3, true, "SN0004", "SN0005"},
         // A field that does not read in its base, or a mask without "#": left out.
         SerialCase{SN_FEATURE::INCREASE_DEC, "SN####", "SN00A1", "SN9999", 0, "x", 3, false, "", nullptr},
         SerialCase{SN_FEATURE::INCREASE_DEC, "SN", "SN", "SX", 0, "x", 3, false, "", nullptr},
@@ -541,5 +558,105 @@ TEST(Identity, ReservationIsInTheFileOrRefusedWithALogLine)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), QByteArray("[ProductionConfig]\r\nsn_begin = SN0001\r\nsn_begin = SN0001\r\n"));
 }
+
+// ---- the identities of one start, with the serial ledger ----
+
+struct StartCase {
+    const char* name;
+    const char* begin;
+    const char* end;
+    std::vector<const char*> held;  // numbers the ledger holds for another station
+    const char* downAt;             // the number at which the ledger stops answering; nullptr: never
+    bool writable;                  // the range's write-back succeeds
+    std::vector<int> ports;         // the ports with a disk (port 5 has a barcode)
+    // Per port in `ports`: the serial number given, or "-" plus the verdict letter (I invalid,
+    // L ledger down, N not recorded).
+    std::vector<const char*> expected;
+    const char* next;               // the begin recorded; "" when nothing was recorded
+    int asked;                      // numbers the ledger was asked for
+};
+
+class StartTable : public ::testing::TestWithParam<StartCase> {};
+
+TEST_P(StartTable, NumbersTheLedgerHoldsAreSkippedAndTheRangeMovesPastThem)
+{
+    const StartCase& c = GetParam();
+    StartRequest request;
+    request.config = Config(SN_FEATURE::INCREASE_DEC, "SN####", c.begin, c.end);
+    for (int port : c.ports)
+        request.wanted[size_t(port)] = true;
+    request.barcodes[5] = QStringLiteral("BC0777");
+    int asked = 0;
+    const LedgerAsk ask = [&](int, const PRODUCTIONCONFIG&, const QString& serial) {
+        ++asked;
+        if (c.downAt && serial == QLatin1String(c.downAt))
+            return LedgerAnswer::Unavailable;
+        for (const char* held : c.held)
+            if (serial == QLatin1String(held))
+                return LedgerAnswer::Taken;
+        return LedgerAnswer::Given;
+    };
+    QStringList recorded;
+    const RangeRecord record = [&](const QString& next) {
+        recorded << next;
+        return c.writable;
+    };
+    QRandomGenerator rng(3);
+    const StartIdentities ids = AssignStartIdentities(request, ask, record, rng);
+    ASSERT_EQ(c.ports.size(), c.expected.size());
+    for (size_t i = 0; i < c.ports.size(); ++i) {
+        const size_t port = size_t(c.ports[i]);
+        const QString expected = QLatin1String(c.expected[i]);
+        if (!expected.startsWith(QLatin1Char('-'))) {
+            EXPECT_EQ(ids.verdict[port], StartIdentities::Given) << c.name << " port " << port;
+            EXPECT_EQ(ConfigText(ids.identity[port].sn_begin), expected) << c.name << " port " << port;
+            continue;
+        }
+        const StartIdentities::Verdict verdict = expected == QLatin1String("-I") ? StartIdentities::Invalid
+                                                 : expected == QLatin1String("-L") ? StartIdentities::LedgerDown
+                                                                                   : StartIdentities::NotRecorded;
+        EXPECT_EQ(ids.verdict[port], verdict) << c.name << " port " << port;
+    }
+    for (int port = 0; port < MaxPorts; ++port)
+        if (!request.wanted[size_t(port)])
+            EXPECT_EQ(ids.verdict[size_t(port)], StartIdentities::None);
+    // The range's next begin is recorded once, after the last number used or skipped.
+    if (*c.next) {
+        EXPECT_EQ(recorded, QStringList{QLatin1String(c.next)}) << c.name;
+    } else {
+        EXPECT_LE(recorded.size(), 1) << c.name;
+    }
+    EXPECT_EQ(ids.next, c.writable ? QLatin1String(c.next) : QString()) << c.name;
+    EXPECT_EQ(asked, c.asked) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Starts, StartTable,
+    ::testing::Values(
+        StartCase{"NoLedgerAnswerNeeded", "SN0001", "SN9999", {}, nullptr, true, {0, 1, 2},
+                  {"SN0001", "SN0002", "SN0003"}, "SN0004", 3},
+        // Another station loaded with the same range holds some of its numbers: they are skipped.
+        StartCase{"HeldNumbersSkipped", "SN0001", "SN9999", {"SN0002", "SN0003", "SN0006"}, nullptr, true,
+                  {0, 1, 2, 3}, {"SN0001", "SN0004", "SN0005", "SN0007"}, "SN0008", 7},
+        // After a crash between the reservations and the write-back the station's own numbers
+        // are held: the next start skips all of them and gives every disk a number.
+        StartCase{"OwnNumbersOfACrashedStart", "SN0001", "SN9999", {"SN0001", "SN0002", "SN0003"}, nullptr, true,
+                  {0, 1, 2, 3, 4, 6, 7}, {"SN0004", "SN0005", "SN0006", "SN0007", "SN0008", "SN0009", "SN0010"}, "SN0011",
+                  10},
+        // A barcode's number is the barcode's: the ledger is not asked for it.
+        StartCase{"BarcodePort", "SN0001", "SN9999", {}, nullptr, true, {4, 5, 6}, {"SN0001", "BC0777", "SN0002"},
+                  "SN0003", 2},
+        // Skipping reaches the end of the range: the rest is a used-up range.
+        StartCase{"SkippedToTheEnd", "SN0001", "SN0004", {"SN0002", "SN0003"}, nullptr, true, {0, 1, 2},
+                  {"SN0001", "-I", "-I"}, "SN0004", 3},
+        // A ledger that stops answering fails closed: nothing more is handed out or asked for; the
+        // range moves past what was used or skipped before.
+        StartCase{"LedgerDown", "SN0001", "SN9999", {"SN0002"}, "SN0003", true, {0, 1, 2, 3},
+                  {"SN0001", "-L", "-L", "-L"}, "SN0003", 3},
+        StartCase{"LedgerDownAtOnce", "SN0001", "SN9999", {}, "SN0001", true, {0, 1}, {"-L", "-L"}, "", 1},
+        // A write-back that fails: no number taken from the range is handed out.
+        StartCase{"NotRecorded", "SN0001", "SN9999", {"SN0002"}, nullptr, false, {0, 1, 5},
+                  {"-N", "-N", "BC0777"}, "SN0004", 3}),
+    [](const ::testing::TestParamInfo<StartCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -507,6 +507,36 @@ TEST_F(Panel, DisplayResultFillsTheErrorText)
     EXPECT_EQ(label("mp_option_", 0)->textFormat(), Qt::AutoText);
 }
 
+// The verdict's style names Arial; a Debian machine draws it in a wider font. Every verdict code
+// stays whole at the default window size, and the row's parts still fit the panel side by side.
+TEST_F(Panel, VerdictsAreReadableWhateverFontDrawsThem)
+{
+    open(Bench(Disk("v1", 1, "FTK")));
+    ASSERT_EQ(w->size(), QSize(1024, 700));
+    QWidget* area = w->widget<QWidget>("verticalLayoutWidget_10");
+    for (int code : {0x3003, 0x4001, 0xEE03, 0xDDDD, 0x8888, int(MPSTATUS::SUCCESS)}) {
+        for (int port = 0; port < 8; ++port)
+            TAB_Mp::UiControl_DisplayResult(*w, port, "FT2-FTK Open Card", code, "note");
+        QApplication::processEvents();
+        for (int port = 0; port < 8; ++port) {
+            QLabel* verdict = label("mp_status_", port);
+            SCOPED_TRACE(qPrintable(QStringLiteral("port %1: %2").arg(port).arg(verdict->text())));
+            verdict->ensurePolished();
+            EXPECT_GE(verdict->width(), verdict->sizeHint().width());
+            // The verdict, the captions, the disk's values and the note side by side, in the panel.
+            int right = 0;
+            for (const char* part : {"mp_status_", "mp_diskinfo_title_", "mp_diskinfo_", "mp_option_"}) {
+                QLabel* l = label(part, port);
+                const QRect r(l->mapTo(area, QPoint(0, 0)), l->size());
+                EXPECT_GE(r.left(), right) << part;
+                EXPECT_LE(r.right(), area->width() - 1) << part;
+                right = r.right() + 1;
+            }
+            EXPECT_GE(label("mp_option_", port)->width(), 250);
+        }
+    }
+}
+
 TEST_F(Panel, TextsFromTheDiskAreShownAsCharacters)
 {
     const QString longSerial = QString(70, QLatin1Char('S'));
@@ -779,4 +809,29 @@ TEST_F(Panel, ConfigurationLoadMakesTheFlashNamesStale)
     EXPECT_NE(PhysicalMapGeneration(), generation);
     LoadPhysicalMap(mp);
     EXPECT_EQ(GetPhyNandInfo(0, 0).name, "Second");
+}
+
+// A disk the system uses (as the NVMe device library marks one) is listed greyed out, with the
+// reason on its port button; the next refresh without the mark shows it as before.
+TEST_F(Panel, SystemsDiskIsGreyedOutWithItsReason)
+{
+    open(Bench(Disk("g1", 1, "FTK") + "," + Disk("g2", 2, "FTK")));
+    ASSERT_TRUE(present(1));
+    ProgramInfo.DiskList.DiskInfo[1].bMasterDisk = 1;
+    SetUtf16Field(ProgramInfo.DiskList.DiskInfo[1].VolumeName, QStringLiteral("/ on nvme1n1p2"));
+    TAB_Mp::UiControl_UpdateDiskInfo(*w);
+    const QString own = label("mp_diskinfo_", 0)->styleSheet();  // the configuration's font and colour
+    EXPECT_TRUE(own.contains(QLatin1String("font:"))) << qPrintable(own);
+    EXPECT_EQ(label("mp_diskinfo_", 1)->styleSheet(), own + QStringLiteral(" color: rgb(160, 160, 160);"));
+    EXPECT_EQ(label("mp_statetitle_", 1)->styleSheet(), QStringLiteral(" color: rgb(160, 160, 160);"));
+    EXPECT_EQ(w->listdisk[1]->toolTip(), QStringLiteral("Port ID:2\nIn use by the system (/ on nvme1n1p2): not written"));
+    EXPECT_EQ(w->listdisk[0]->toolTip(), QStringLiteral("Port ID:1"));
+    EXPECT_EQ(title(1), QStringLiteral("FTK Disk"));
+    EXPECT_TRUE(startEnabled()) << "the other disk may run; the library refuses writes to this one";
+    EXPECT_TRUE(logText().contains(QStringLiteral("[TAB_Mp] [1] in use by the system (/ on nvme1n1p2): not written")));
+
+    ASSERT_TRUE(rescan(Bench(Disk("g1", 1, "FTK") + "," + Disk("g2", 2, "FTK"))));
+    EXPECT_EQ(label("mp_diskinfo_", 1)->styleSheet(), own);
+    EXPECT_EQ(label("mp_statetitle_", 1)->styleSheet(), QString());
+    EXPECT_EQ(w->listdisk[1]->toolTip(), QStringLiteral("Port ID:2"));
 }

@@ -16,6 +16,7 @@
 #include <QTimer>
 
 #include "app/dlg_main_ctl.h"
+#include "config/config_layout.h"
 #include "device/middle_io.h"
 #include "device/port_guard.h"
 #include "device/middle_struct.h"
@@ -239,21 +240,33 @@ TEST_F(BuiltRun, ARecordKeepsWhatTheDiskReportedLast)
     EXPECT_EQ(second[0].nandType, QStringLiteral("Micron-B27B"));
 }
 
-TEST_F(BuiltRun, ANumberTheLedgerKnowsIsRefused)
+TEST_F(BuiltRun, NumbersAnotherStationHoldsAreSkippedNeverHandedOut)
 {
+    QByteArray config = station.readFile("Demo_Corvin.ini");
+    config.replace("autosave_dbg_log = 0", "autosave_dbg_log = 1");
+    station.addFile("Demo_Corvin.ini", config);
     Reg_SetItem(RegKey, RecordsReg::LocalLedger, 1);
     open();
     RecordsSettings other = RecordsSettingsFromRegistry(ProgramInfo.Log_Folder);
     other.station = QStringLiteral("Other");
     {
         SerialLedger ledger(other);
-        ASSERT_TRUE(ledger.reserve(QStringLiteral("elsewhere"), QStringLiteral("00000001")).ok());
+        for (const char* held : {"00000001", "00000004"})
+            ASSERT_TRUE(ledger.reserve(QStringLiteral("elsewhere"), QLatin1String(held)).ok());
     }
     runToEnd();
-    // Refused like a used-up range: the range stays, so every disk of the run is left out.
-    for (int port = 0; port < MaxPorts; ++port)
-        EXPECT_EQ(label("mp_option_", port)->text(), QStringLiteral("Serial No is invalid")) << port;
-    EXPECT_EQ(snBegin(), QStringLiteral("00000001"));
+    // Every disk runs, with the numbers the ledger does not hold; the range moves past them all.
+    const QStringList expected{"00000002", "00000003", "00000005", "00000006",
+                               "00000007", "00000008", "00000009", "00000010"};
+    TAB_Mp::State* s = TAB_Mp::GetState(*w);
+    for (int port = 0; port < MaxPorts; ++port) {
+        EXPECT_EQ(label("mp_status_", port)->text(), QStringLiteral("PASS")) << port;
+        EXPECT_EQ(ConfigText(s->ProductionInfoToDisk[port].sn_begin), expected[port]) << port;
+    }
+    EXPECT_EQ(snBegin(), QStringLiteral("00000011"));
+    const QString log = debugLog();
+    EXPECT_TRUE(log.contains(QStringLiteral("Serial No 00000001 was issued by station Other"))) << "no log line names the holder";
+    EXPECT_TRUE(log.contains(QStringLiteral("Serial No 00000004 was issued by station Other")));
 }
 
 TEST_F(BuiltRun, UsedUpRangeLeavesTheLastDisksOut)

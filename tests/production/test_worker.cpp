@@ -189,6 +189,11 @@ INSTANTIATE_TEST_SUITE_P(
                    "create_partition=1", MPSTATUS::MID_OPEN, nullptr, "[0] Create Partition"},
         WorkerCase{"OutsideCommandFails", "", "", FT1, "exec_3rd_app=fail.sh", MPSTATUS::EXT3RDCMD_ERR, nullptr,
                    "[0] Exec 3rd APP"},
+        // Only a program of the station folder runs: anything else ends the disk, named in the log.
+        WorkerCase{"OutsideProgramByAbsolutePath", "", "", FT1, "exec_3rd_app=/bin/sh -c true", MPSTATUS::EXT3RDCMD_ERR,
+                   nullptr, "[0] Exec 3rd APP refused: /bin/sh -c true (program /bin/sh"},
+        WorkerCase{"OutsideProgramFromPath", "\"fw_base\": \"RDT\"", "", FT2, "exec_3rd_app=true", MPSTATUS::EXT3RDCMD_ERR, nullptr,
+                   "[0] Exec 3rd APP refused: true (program true not found in the station folder"},
         WorkerCase{"DiskDoesNotComeBack", "\"faults\": [{\"vanish\": \"UpdateFW\"}]", "", FT1, "", MPSTATUS::MID_DISKLOST,
                    nullptr, "[0] midGetDiskInfoByPortID Result = 0x"}),
     [](const ::testing::TestParamInfo<WorkerCase>& info) { return std::string(info.param.name); });

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QString>
 #include <atomic>
@@ -15,6 +16,7 @@
 #include "device/middle_io.h"
 #include "device/middle_struct.h"
 #include "production/port_run.h"
+#include "records/run_records.h"
 #include "debug_log.h"
 #include "station_fixture.h"
 #include "util/program_info.h"
@@ -76,10 +78,13 @@ protected:
         station.addFile("fail.sh", "#!/bin/sh\nexit 1\n");
         QFile::setPermissions(station.path("fail.sh"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         ProgramInfo.SaveDbgLog = 1;
-        InitLogPath(station.path("Logs"));
+        // The log folder a loaded configuration sets: the run records follow it.
+        ProgramInfo.Log_Folder = InitLogPath(station.path("Logs"));
     }
     void TearDown() override
     {
+        // The records' sender lets go of the station's folder before it is removed.
+        RunRecords::instance().stop();
         CloseDebugLog();
         midSetUpdateFWDelay(2000);
     }
@@ -118,10 +123,17 @@ protected:
         context.processMax = &max;
         context.channel = &channel;
         context.closing = &closing;
-        context.report = [reported](const PortRunContext&, int code, const QString&) { *reported = code; };
+        context.report = [reported](const PortRunContext&, int code, const QString&) {
+            *reported = code;
+            return true;
+        };
         std::thread worker([&context, body] { body(context); });
         worker.join();
         lastMax_ = max.load();
+        // A worker that handed in a result made its run record in the station's log folder, never
+        // in the working folder of the test.
+        if (channel.code() != MPSTATUS::RUNNING)
+            EXPECT_TRUE(QFileInfo::exists(station.path("Logs/Zentrova_Records.journal")));
     }
 
     QString logText() const { return DebugLogText(station.path("Logs")); }

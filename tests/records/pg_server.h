@@ -25,6 +25,7 @@ public:
     bool stop();    // bounded wait, fast shutdown
     bool running() const { return isRunning; }
     int port() const { return serverPort; }
+    QString dataFolder() const { return dir ? dir->filePath(QStringLiteral("data")) : QString(); }
     QString lastError() const { return error; }
 
     // A fresh database for one test, and the settings that reach it.

@@ -11,6 +11,7 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "records/run_journal.h"
@@ -228,6 +229,25 @@ TEST(RunJournal, AMarkBeyondTheFileMeansEverythingIsNew)
     EXPECT_EQ(j.pending(10, &end), (QVector<QByteArray>{"a", "b"}));
 }
 
+TEST(RunJournal, AnotherUsersLinkIsReplacedNeverTruncated)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root, to make another user's link";
+    QTemporaryDir dir;
+    const QString victim = dir.filePath(QStringLiteral("victim"));
+    ASSERT_TRUE(Platform::writeFileAtomic(victim, "precious\n"));
+    const QString path = dir.filePath(QStringLiteral("j.journal"));
+    ASSERT_TRUE(QFile::link(victim, path));
+    ASSERT_EQ(::lchown(QFile::encodeName(path).constData(), 65534, 65534), 0);
+    RunJournal j(path);
+    QString error;
+    ASSERT_TRUE(j.open(&error)) << error.toStdString();
+    ASSERT_TRUE(j.append("one", &error));
+    ASSERT_TRUE(j.markDelivered(4, &error)) << error.toStdString();  // delivered: the file starts again
+    EXPECT_EQ(fileBytes(victim), QByteArray("precious\n"));
+    EXPECT_FALSE(QFileInfo(path).isSymLink());
+}
+
 class RunRecordsSQLite : public ::testing::Test {
 protected:
     void SetUp() override
@@ -318,6 +338,72 @@ TEST_F(RunRecordsSQLite, ADatabaseThatFailsNeitherBlocksNorLosesRecords)
     EXPECT_EQ(reader.count(QStringLiteral("SELECT COUNT(*) FROM run_records")), 20);
 }
 
+// A log folder that cannot be written loses no record: it waits in the station folder's journal,
+// said so on the port's side (the outcome) and in a station notice, and moves to the log folder's
+// journal, and on to the database, once that folder can be written again.
+TEST_F(RunRecordsSQLite, RecordsWaitInTheStationFolderUntilTheLogFolderCanBeWrittenAgain)
+{
+    StationNotices::Reset();
+    const QString logs = dir.filePath(QStringLiteral("Logs"));
+    ASSERT_TRUE(Platform::writeFileAtomic(logs, "a file where the log folder should be"));
+    RecordsSettings s = stationSettings(Backend::SQLite, logs, QStringLiteral("St1"));
+    s.fallbackJournalFile = dir.filePath(QStringLiteral("station/Zentrova_Records/Zentrova_Records.journal"));
+    RunRecords records;
+    records.configure(s);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(records.appendRecord(sampleRecord(QStringLiteral("SN%1").arg(i))), RunRecords::Kept::Waiting);
+    EXPECT_TRUE(RunJournal::pendingOnDisk(s.fallbackJournalFile));
+    QStringList keys;
+    for (const StationNotices::Notice& n : StationNotices::Snapshot())
+        keys << n.key;
+    EXPECT_TRUE(keys.contains(QStringLiteral("record.waiting"))) << keys.join(',').toStdString();
+    EXPECT_TRUE(keys.contains(QStringLiteral("record.journal"))) << keys.join(',').toStdString();
+    EXPECT_FALSE(records.waitDelivered(300));
+
+    ASSERT_TRUE(QFile::remove(logs));
+    ASSERT_TRUE(QDir().mkpath(logs));
+    ASSERT_TRUE(records.waitDelivered(20000)) << records.lastError().toStdString();
+    records.stop();
+    DbReader reader(s);
+    EXPECT_EQ(reader.count(QStringLiteral("SELECT COUNT(DISTINCT serial) FROM run_records")), 5);
+    EXPECT_FALSE(RunJournal::pendingOnDisk(s.fallbackJournalFile));
+    for (const StationNotices::Notice& n : StationNotices::Snapshot())
+        EXPECT_FALSE(n.key.startsWith(QStringLiteral("record."))) << n.key.toStdString();
+    StationNotices::Reset();
+}
+
+// Records an earlier run left in the journal go out when the station starts, not with the next
+// run's first record.
+TEST_F(RunRecordsSQLite, JournalledRecordsGoOutAtStartWithoutANewRecord)
+{
+    ProgramInfo.Log_Folder = dir.filePath(QStringLiteral("Logs"));
+    const RecordsSettings s = RecordsSettingsFromRegistry(ProgramInfo.Log_Folder);
+    {
+        RunJournal left(s.journalFile);
+        QString error;
+        ASSERT_TRUE(left.open(&error)) << error.toStdString();
+        for (int i = 0; i < 8; ++i) {
+            RunRecord r = sampleRecord(QStringLiteral("SN%1").arg(i));
+            r.recordId = NewRecordId();
+            ASSERT_TRUE(left.append(RunRecordToJson(r), &error));
+        }
+    }
+    RunRecords records;  // a new start of the station: not configured, follows the log folder
+    EXPECT_FALSE(records.waitDelivered(100));
+    records.resumePending();
+    ASSERT_TRUE(records.waitDelivered(20000)) << records.lastError().toStdString();
+    records.stop();
+    DbReader reader(s);
+    EXPECT_EQ(reader.count(QStringLiteral("SELECT COUNT(*) FROM run_records")), 8);
+
+    // Nothing pending: nothing is started and nothing is made.
+    const QString other = dir.filePath(QStringLiteral("Other"));
+    ProgramInfo.Log_Folder = other;
+    RunRecords idle;
+    idle.resumePending();
+    EXPECT_FALSE(QFileInfo::exists(other));
+}
+
 TEST_F(RunRecordsSQLite, ARecordSentAgainIsStoredOnce)
 {
     const RecordsSettings s = stationSettings(Backend::SQLite, dir.path(), QStringLiteral("St1"));
@@ -344,10 +430,36 @@ TEST(RecordsSettings, ThePasswordComesOnlyFromAPrivateFileAndIsNeverDescribed)
     QString error;
     EXPECT_EQ(ReadPasswordFile(file, &error), QStringLiteral("s3cret-Pw"));
     EXPECT_TRUE(error.isEmpty());
-    QFile(file).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther);
-    EXPECT_TRUE(ReadPasswordFile(file, &error).isEmpty());
-    EXPECT_TRUE(error.contains(QStringLiteral("read by others"))) << error.toStdString();
+    // Refused: readable or writable by others, owned by another user (even with mode 0600), no
+    // regular file.
+    struct Refusal {
+        const char* name;
+        QFile::Permissions permissions;
+        bool otherOwner;
+        const char* why;
+    };
+    const Refusal refusals[] = {
+        {"readable by others", QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther, false, "read or written by others"},
+        {"group-readable", QFile::ReadOwner | QFile::ReadGroup, false, "read or written by others"},
+        {"writable by others", QFile::ReadOwner | QFile::WriteOther, false, "read or written by others"},
+        {"another user's 0600 file", QFile::ReadOwner | QFile::WriteOwner, true, "belongs to user id"},
+    };
+    for (const Refusal& r : refusals) {
+        const QString other = dir.filePath(QString::fromLatin1(r.name));
+        ASSERT_TRUE(Platform::writeFileAtomic(other, "s3cret-Pw\n", 0600));
+        ASSERT_TRUE(QFile(other).setPermissions(r.permissions));
+        if (r.otherOwner) {
+            if (::geteuid() != 0)
+                continue;  // only root can give a file away
+            ASSERT_EQ(::chown(QFile::encodeName(other).constData(), 65534, 65534), 0);
+        }
+        error.clear();
+        EXPECT_TRUE(ReadPasswordFile(other, &error).isEmpty()) << r.name;
+        EXPECT_TRUE(error.contains(QLatin1String(r.why))) << r.name << ": " << error.toStdString();
+        EXPECT_FALSE(error.contains(QStringLiteral("s3cret"))) << r.name;
+    }
     EXPECT_TRUE(ReadPasswordFile(dir.filePath(QStringLiteral("none")), &error).isEmpty());
+    EXPECT_TRUE(ReadPasswordFile(dir.path(), &error).isEmpty());
 
     RecordsSettings s;
     s.pgHost = QStringLiteral("db.line");

@@ -99,7 +99,7 @@ TEST_F(StationRecords, WithNoSetUpAStoredResultLandsInTheLogFolderAndNumbersAreN
     RunFacts facts;
     facts.port = 0;
     facts.state = QStringLiteral("FT1");
-    ASSERT_TRUE(StationRecordResult(disk, identity, facts));
+    ASSERT_EQ(StationRecordResult(disk, identity, facts), RunRecords::Kept::Journal);
     ASSERT_TRUE(RunRecords::instance().waitDelivered(20000)) << RunRecords::instance().lastError().toStdString();
     RecordsSettings s;
     s.sqliteFile = ProgramInfo.Log_Folder + QStringLiteral("/Zentrova_Records.db");
@@ -107,17 +107,17 @@ TEST_F(StationRecords, WithNoSetUpAStoredResultLandsInTheLogFolderAndNumbersAreN
     EXPECT_EQ(reader.count(QStringLiteral("SELECT COUNT(*) FROM run_records WHERE serial = 'SN00000007'")), 1);
 
     // The configuration's own rules decide alone: the same number twice is no refusal.
-    EXPECT_TRUE(StationLedgerAllows(0, config, QStringLiteral("SN00000007")));
-    EXPECT_TRUE(StationLedgerAllows(1, config, QStringLiteral("SN00000007")));
+    EXPECT_EQ(StationLedgerReserve(0, config, QStringLiteral("SN00000007")), LedgerAnswer::Given);
+    EXPECT_EQ(StationLedgerReserve(1, config, QStringLiteral("SN00000007")), LedgerAnswer::Given);
 }
 
 TEST_F(StationRecords, TheLocalLedgerRefusesANumberTwice)
 {
     Reg_SetItem(RegKey, RecordsReg::LocalLedger, 1);
     ProgramInfo.Log_Folder = dir.filePath(QStringLiteral("Logs2"));  // settings are read again
-    EXPECT_TRUE(StationLedgerAllows(0, config, QStringLiteral("SN00000001")));
-    EXPECT_FALSE(StationLedgerAllows(1, config, QStringLiteral("SN00000001")));
-    EXPECT_TRUE(StationLedgerAllows(1, config, QStringLiteral("SN00000002")));
+    EXPECT_EQ(StationLedgerReserve(0, config, QStringLiteral("SN00000001")), LedgerAnswer::Given);
+    EXPECT_EQ(StationLedgerReserve(1, config, QStringLiteral("SN00000001")), LedgerAnswer::Taken);
+    EXPECT_EQ(StationLedgerReserve(1, config, QStringLiteral("SN00000002")), LedgerAnswer::Given);
 }
 
 TEST_F(StationRecords, TwoStationsOnOnePostgreSQLNeverShareANumber)
@@ -129,7 +129,7 @@ TEST_F(StationRecords, TwoStationsOnOnePostgreSQLNeverShareANumber)
     Reg_SetItem(RegKey, RecordsReg::PgPort, s.pgPort);
     Reg_SetItem(RegKey, RecordsReg::PgDatabase, s.pgDatabase);
     ProgramInfo.Log_Folder = dir.filePath(QStringLiteral("Logs3"));
-    EXPECT_TRUE(StationLedgerAllows(0, config, QStringLiteral("SN00000001")));
+    EXPECT_EQ(StationLedgerReserve(0, config, QStringLiteral("SN00000001")), LedgerAnswer::Given);
 
     // The other station, loaded with the same range.
     SerialLedger other(otherStation(s, dir.filePath(QStringLiteral("other")), QStringLiteral("Station-2")));
@@ -137,5 +137,5 @@ TEST_F(StationRecords, TwoStationsOnOnePostgreSQLNeverShareANumber)
     EXPECT_EQ(answer.outcome, SerialReservation::Refused);
     EXPECT_EQ(answer.issuer, QStringLiteral("Station-1"));
     EXPECT_TRUE(other.reserve(SerialRangeKey(config), QStringLiteral("SN00000002")).ok());
-    EXPECT_FALSE(StationLedgerAllows(0, config, QStringLiteral("SN00000002")));
+    EXPECT_EQ(StationLedgerReserve(0, config, QStringLiteral("SN00000002")), LedgerAnswer::Taken);
 }

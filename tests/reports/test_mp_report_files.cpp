@@ -2,6 +2,8 @@
 // that end one report with one log line; and reports written from several threads at once.
 #include <QFileInfo>
 #include <QTextCodec>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "report_support.h"
 #include "reports/mp_report_queue.h"
@@ -268,6 +270,38 @@ TEST_F(MpReport, AFailureEndsThatReportWithOneLogLine)
         EXPECT_TRUE(errors[0].contains(QLatin1String(c.error))) << c.name << " " << Str(errors[0]);
         EXPECT_EQ(reportFiles(), QStringList{"plain"}) << c.name;  // the link to the regular file
         EXPECT_EQ(ReadBytes(cycleFile()), QByteArray("[ReportID]\r\nDate = 20261216\r\nId = 7x\r\n")) << c.name;
+    }
+}
+
+// Another user's link in the place of a report (the log folder may be shared, sticky like /tmp)
+// is replaced by the report; what it points to is never written.
+TEST_F(MpReport, AReportReplacesAnotherUsersLinkAndNeverWritesThroughIt)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root, to make another user's link";
+    const QString victim = dir.filePath("victim.ini");
+    const struct {
+        int kind;
+        int index;
+        const char* name;
+    } cases[] = {
+        {MPREPORT::INI_1Drv_Format01, 3, "r.ini"},
+        {MPREPORT::TXT_1Drv_Format05, 3, "r.txt"},
+        {MPREPORT::TXT_nDrv_Format10, NoPort, "t.txt"},
+    };
+    for (const auto& c : cases) {
+        WriteBytes(victim, "[Victim]\r\nkey = precious\r\n");
+        QDir(logFolder()).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(logFolder()));
+        ASSERT_EQ(::chmod(QFile::encodeName(logFolder()).constData(), 01777), 0);
+        const QString file = logFolder() + "/" + QLatin1String(c.name);
+        ASSERT_TRUE(QFile::link(victim, file));
+        ASSERT_EQ(::lchown(QFile::encodeName(file).constData(), 65534, 65534), 0);
+        EXPECT_TRUE(AutoSave_MP_Report(WithDisks(Input(c.kind, STATE::OpenCard, c.index, QLatin1String(c.name))))) << c.name;
+        EXPECT_EQ(ReadBytes(victim), QByteArray("[Victim]\r\nkey = precious\r\n")) << c.name;
+        EXPECT_FALSE(QFileInfo(file).isSymLink()) << c.name;
+        EXPECT_TRUE(ReadBytes(file).contains("ZT0003")) << c.name;
+        EXPECT_FALSE(ReadBytes(file).contains("precious")) << c.name << ": the linked file was copied";
     }
 }
 

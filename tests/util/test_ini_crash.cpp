@@ -104,9 +104,14 @@ TEST_F(IniCrash, KilledWritersLeaveTheOldOrTheNewFileWhole)
 
     // The helper's environment, made before any fork (a forked child of this threaded process
     // may only call async-signal-safe functions).
-    std::vector<std::string> variables = {std::string(WriterFileVariable) + "=" + target.toStdString()};
+    // A helper killed with -9 leaves its temporary folders behind: it makes them in this test's.
+    const QString helperTmp = path(QStringLiteral("tmp"));
+    ASSERT_TRUE(QDir().mkpath(helperTmp));
+    std::vector<std::string> variables = {std::string(WriterFileVariable) + "=" + target.toStdString(),
+                                          "TMPDIR=" + QFile::encodeName(helperTmp).toStdString()};
     for (char** e = environ; *e; ++e)
-        if (std::strncmp(*e, WriterFileVariable, std::strlen(WriterFileVariable)) != 0)
+        if (std::strncmp(*e, WriterFileVariable, std::strlen(WriterFileVariable)) != 0
+            && std::strncmp(*e, "TMPDIR=", 7) != 0)
             variables.emplace_back(*e);
     std::vector<char*> environment;
     for (std::string& v : variables)

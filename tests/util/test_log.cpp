@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryFile>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -151,6 +152,40 @@ TEST_F(LogTest, FailureToOpenTheLogIsReported)
     EXPECT_FALSE(ok);
     EXPECT_EQ(folder, path(QStringLiteral("blocker")));
     OutputLog(QStringLiteral("goes nowhere"));  // no file, no crash
+}
+
+// The log folder may be shared with other users: their link in place of the day's file is
+// replaced, never appended through, and a folder anybody may change is not written at all.
+TEST_F(LogTest, TheLogIsNeverWrittenThroughAnotherUsersLink)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root, to make another user's link";
+    QTemporaryDir victims;
+    const QString victim = victims.filePath(QStringLiteral("victim"));
+    writeBytes(victim, "precious");
+    const QString folder = path(QStringLiteral("Logs"));
+    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/Dbg_Log")));
+    for (const QString& f : {folder, folder + QStringLiteral("/Dbg_Log")})
+        ASSERT_EQ(::chmod(QFile::encodeName(f).constData(), 01777), 0);
+    ASSERT_TRUE(QFile::link(victim, todaysLog(folder)));
+    ASSERT_EQ(::lchown(QFile::encodeName(todaysLog(folder)).constData(), 65534, 65534), 0);
+    ProgramInfo.SaveDbgLog = 1;
+    bool ok = false;
+    QString why;
+    InitLogPath(folder, &ok, &why);
+    ASSERT_TRUE(ok) << str(why);
+    OutputLog(QStringLiteral("a line"));
+    CloseDebugLog();
+    EXPECT_EQ(readBytes(victim), QByteArray("precious"));
+    EXPECT_FALSE(QFileInfo(todaysLog(folder)).isSymLink());
+    EXPECT_TRUE(readBytes(todaysLog(folder)).contains(" a line\r\n"));
+
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0777), 0);
+    InitLogPath(folder, &ok, &why);
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(why.contains(folder) && why.contains(QStringLiteral("no sticky bit"))) << str(why);
+    OutputLog(QStringLiteral("goes nowhere"));
+    EXPECT_FALSE(readBytes(todaysLog(folder)).contains("goes nowhere"));
 }
 
 TEST_F(LogTest, LinesFromSeveralThreadsStayWhole)

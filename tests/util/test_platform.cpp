@@ -146,6 +146,139 @@ TEST_F(PlatformTest, OutsideCommandsRunWithoutAShell)
     EXPECT_FALSE(Platform::startDetached(QStringLiteral("no_such_tool_zq"), QStringLiteral("x")));
 }
 
+// A link made by another user (only root can give one away).
+void ForeignLink(const QString& target, const QString& link)
+{
+    ASSERT_TRUE(QFile::link(target, link));
+    ASSERT_EQ(::lchown(QFile::encodeName(link).constData(), 65534, 65534), 0);
+}
+
+// Log, report and record folders may be shared with other users of the machine: whatever they
+// put there, the station never writes through it, and a folder they could change is refused.
+TEST_F(PlatformTest, FilesInSharedFoldersNeverLeadElsewhere)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root, to make links and folders of another user";
+    QTemporaryDir victims;
+    const QString victim = victims.filePath(QStringLiteral("victim"));
+    writeBytes(victim, "precious");
+    const QString shared = path(QStringLiteral("shared"));
+    ASSERT_TRUE(QDir().mkpath(shared));
+    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 01777), 0);  // like /tmp
+    EXPECT_TRUE(Platform::folderOpenToOthers(shared).isEmpty());
+
+    // A file rewritten whole: the link is replaced, its target untouched.
+    ASSERT_NO_FATAL_FAILURE(ForeignLink(victim, shared + QStringLiteral("/report.txt")));
+    ASSERT_TRUE(Platform::writeFileAtomic(shared + QStringLiteral("/report.txt"), "report"));
+    EXPECT_FALSE(QFileInfo(shared + QStringLiteral("/report.txt")).isSymLink());
+    EXPECT_EQ(readBytes(shared + QStringLiteral("/report.txt")), QByteArray("report"));
+
+    // Files appended to or rewritten in place: the same, and no FIFO blocks the opener.
+    for (const auto purpose : {Platform::OpenFor::Append, Platform::OpenFor::ReadWrite}) {
+        const QString file = shared + QStringLiteral("/day.log");
+        QFile::remove(file);
+        ASSERT_NO_FATAL_FAILURE(ForeignLink(victim, file));
+        QString why;
+        const int fd = Platform::openNoFollow(file, purpose, &why);
+        ASSERT_GE(fd, 0) << str(why);
+        ASSERT_EQ(::write(fd, "line\n", 5), 5);
+        ::close(fd);
+        EXPECT_FALSE(QFileInfo(file).isSymLink());
+        EXPECT_EQ(readBytes(file), QByteArray("line\n"));
+    }
+    const QString fifo = shared + QStringLiteral("/fifo.log");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0666), 0);
+    QString why;
+    for (const auto purpose : {Platform::OpenFor::Append, Platform::OpenFor::ReadWrite}) {
+        EXPECT_EQ(Platform::openNoFollow(fifo, purpose, &why), -1);  // at once, not when a reader comes
+        EXPECT_TRUE(why.contains(fifo)) << str(why);
+    }
+    EXPECT_EQ(readBytes(victim), QByteArray("precious"));
+
+    // Folders below a shared one: never through a link, never one another user could change.
+    ASSERT_NO_FATAL_FAILURE(ForeignLink(victims.path(), shared + QStringLiteral("/MP_Report")));
+    EXPECT_FALSE(Platform::makeFoldersBelow(shared, QStringLiteral("MP_Report\\sub"), &why));
+    EXPECT_TRUE(why.contains(QStringLiteral("symbolic link"))) << str(why);
+    EXPECT_FALSE(QFileInfo::exists(victims.filePath(QStringLiteral("sub"))));
+    ASSERT_TRUE(QDir().mkpath(shared + QStringLiteral("/theirs")));
+    ASSERT_EQ(::chown(QFile::encodeName(shared + QStringLiteral("/theirs")).constData(), 65534, 65534), 0);
+    EXPECT_FALSE(Platform::makeFoldersBelow(shared, QStringLiteral("theirs/sub"), &why));
+    EXPECT_TRUE(why.contains(QStringLiteral("belongs to user id 65534"))) << str(why);
+    EXPECT_TRUE(Platform::makeFoldersBelow(shared, QStringLiteral("ours/sub"), &why)) << str(why);
+    EXPECT_TRUE(Platform::canCreateIn(shared + QStringLiteral("/ours/sub"), &why)) << str(why);
+    EXPECT_EQ(QDir(shared + QStringLiteral("/ours/sub")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList());
+
+    // A folder anybody may write in without the sticky bit is refused, named in the reason.
+    const QString open = path(QStringLiteral("open"));
+    ASSERT_TRUE(QDir().mkpath(open));
+    ASSERT_EQ(::chmod(QFile::encodeName(open).constData(), 0777), 0);
+    EXPECT_FALSE(Platform::makeFoldersBelow(open, QStringLiteral("Dbg_Log"), &why));
+    EXPECT_TRUE(why.contains(open) && why.contains(QStringLiteral("no sticky bit"))) << str(why);
+    EXPECT_FALSE(QFileInfo::exists(open + QStringLiteral("/Dbg_Log")));
+
+    // The station's own link in its own folder (a configuration kept elsewhere) is followed.
+    const QString real = path(QStringLiteral("real.ini"));
+    writeBytes(real, "old");
+    ASSERT_TRUE(QFile::link(real, path(QStringLiteral("link.ini"))));
+    ASSERT_TRUE(Platform::writeFileAtomic(path(QStringLiteral("link.ini")), "new"));
+    EXPECT_TRUE(QFileInfo(path(QStringLiteral("link.ini"))).isSymLink());
+    EXPECT_EQ(readBytes(real), QByteArray("new"));
+    EXPECT_EQ(readBytes(victim), QByteArray("precious"));
+}
+
+// Whoever may edit a configuration must not run any program with the station's rights: only a
+// program inside the station folder runs, once links and ".." are resolved.
+TEST_F(PlatformTest, OnlyAProgramOfTheStationFolderRuns)
+{
+    QTemporaryDir elsewhere;
+    const QString marker = elsewhere.filePath(QStringLiteral("ran"));
+    const QByteArray script = "#!/bin/sh\ntouch '" + QFile::encodeName(marker) + "'\n";
+    const QString outside = elsewhere.filePath(QStringLiteral("outside.sh"));
+    writeBytes(outside, script);
+    writeBytes(path(QStringLiteral("inside.sh")), script);
+    for (const QString& file : {outside, path(QStringLiteral("inside.sh"))})
+        ASSERT_TRUE(QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    ASSERT_TRUE(QFile::link(outside, path(QStringLiteral("link.sh"))));
+    writeBytes(path(QStringLiteral("notes.txt")), script);
+    const QString up = QDir(dir.path()).relativeFilePath(outside);  // "../<folder>/outside.sh"
+    ASSERT_TRUE(up.startsWith(QStringLiteral("../")));
+
+    struct Case {
+        QString command;
+        const char* why;  // empty: it runs
+    };
+    const Case cases[] = {
+        {QStringLiteral("inside.sh"), ""},
+        {path(QStringLiteral("inside.sh")), ""},
+        {outside, "outside the station folder"},
+        {up, "outside the station folder"},
+        {QStringLiteral("link.sh"), "outside the station folder"},
+        {QStringLiteral("/bin/sh -c 'touch %1'").arg(marker), "outside the station folder"},
+        {QStringLiteral("touch %1").arg(marker), "not found in the station folder"},
+        {QStringLiteral("notes.txt"), "no executable file"},
+    };
+    for (const Case& c : cases) {
+        QFile::remove(marker);
+        Platform::OutsideCommand command;
+        const bool started = command.start(c.command, QString());
+        if (!*c.why) {
+            ASSERT_TRUE(started) << str(c.command) << ": " << str(command.error());
+            EXPECT_TRUE(command.waitForExit(10000));
+            EXPECT_EQ(command.exitCode(), 0) << str(c.command);
+            EXPECT_TRUE(QFileInfo::exists(marker)) << str(c.command);
+            continue;
+        }
+        EXPECT_FALSE(started) << str(c.command);
+        EXPECT_TRUE(command.error().contains(QLatin1String(c.why))) << str(c.command) << ": " << str(command.error());
+        QString why;
+        EXPECT_FALSE(Platform::startDetached(c.command, QStringLiteral("x"), &why)) << str(c.command);
+        EXPECT_EQ(why, command.error());
+        QThread::msleep(50);
+        EXPECT_FALSE(QFileInfo::exists(marker)) << str(c.command) << " ran";
+    }
+}
+
 TEST_F(PlatformTest, OutsideCommandsGiveTheirExitCode)
 {
     const QString script = path(QStringLiteral("tool dir/check.sh"));
@@ -159,8 +292,11 @@ TEST_F(PlatformTest, OutsideCommandsGiveTheirExitCode)
     EXPECT_TRUE(command.waitForExit(10000));
     EXPECT_EQ(command.exitCode(), 3);
 
+    const QString sleeper = path(QStringLiteral("sleep.sh"));
+    writeBytes(sleeper, "#!/bin/sh\nexec sleep 30\n");
+    ASSERT_TRUE(QFile::setPermissions(sleeper, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     Platform::OutsideCommand slow;
-    ASSERT_TRUE(slow.start(QStringLiteral("/bin/sleep 30"), QString()));
+    ASSERT_TRUE(slow.start(QStringLiteral("sleep.sh"), QString()));
     EXPECT_FALSE(slow.waitForExit(50));
     EXPECT_EQ(slow.exitCode(), -1);  // still running; ended when it goes out of scope
 

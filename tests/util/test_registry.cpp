@@ -1,6 +1,11 @@
 // The registry store: a file of the station's INI dialect named by ZENTROVA_REGISTRY.
 #include <QFileInfo>
+#include <atomic>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 #include "test_support.h"
 
@@ -79,6 +84,65 @@ TEST_F(RegistryTest, ProblemsGiveTheDefaultAndWritesFailSilently)
     EXPECT_EQ(Reg_ReadItem(RegKey, QStringLiteral("iWidth"), 9), 9);
     Reg_SetItem(RegKey, QStringLiteral("iWidth"), 10);
     EXPECT_EQ(readBytes(store), corrupt);
+}
+
+mode_t modeOf(const QString& file)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(file).constData(), &st) == 0 ? (st.st_mode & 07777) : 07777;
+}
+
+// Another local user must never read the store, which may hold password hashes: not the store,
+// not a temporary copy of it at any instant of a rewrite, not the folder the station made for it.
+TEST_F(RegistryTest, TheStoreAndEveryCopyOfItAreForTheOwnerOnly)
+{
+    // With no umask to help, the modes the writer chooses are the modes the files get.
+    const mode_t savedMask = ::umask(0);
+    Reg_SetItem(RegKey, QStringLiteral("first"), 1);
+    const QString folder = QFileInfo(store).absolutePath();
+    EXPECT_EQ(modeOf(folder), 0700u) << "etc/zentrova made by the station";
+    EXPECT_EQ(modeOf(path(QStringLiteral("etc"))), 0700u);
+    EXPECT_EQ(modeOf(store), 0600u);
+
+    // Every file that appears in the folder is looked at the moment it appears.
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, QFile::encodeName(folder).constData(), IN_CREATE), 0);
+    std::atomic<bool> done{false};
+    std::atomic<int> seen{0}, open{0};
+    std::thread watcher([&] {
+        alignas(inotify_event) char buffer[4096];
+        while (!done) {
+            pollfd p{watch, POLLIN, 0};
+            if (::poll(&p, 1, 50) != 1)
+                continue;
+            const ssize_t n = ::read(watch, buffer, sizeof buffer);
+            for (ssize_t at = 0; at < n;) {
+                const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
+                if (e->len > 0) {
+                    ++seen;
+                    const mode_t mode = modeOf(folder + QLatin1Char('/') + QString::fromLocal8Bit(e->name));
+                    if (mode != 07777 && (mode & 077))
+                        ++open;
+                }
+                at += ssize_t(sizeof(inotify_event)) + e->len;
+            }
+        }
+    });
+    for (int i = 0; i < 200; ++i)
+        Reg_SetItem(RegKey, QStringLiteral("password_hash"), QStringLiteral("pbkdf2-sha256$%1").arg(i));
+    done = true;
+    watcher.join();
+    ::close(watch);
+    EXPECT_GT(seen.load(), 0);
+    EXPECT_EQ(open.load(), 0) << "a temporary copy of the store was readable by others";
+
+    // A store left readable by others is closed with its next write.
+    ASSERT_TRUE(QFile::setPermissions(store, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
+    Reg_SetItem(RegKey, QStringLiteral("second"), 2);
+    EXPECT_EQ(modeOf(store), 0600u);
+    EXPECT_EQ(Reg_ReadItem(RegKey, QStringLiteral("first"), 0), 1);
+    ::umask(savedMask);
 }
 
 }  // namespace

@@ -228,6 +228,44 @@ TEST_F(Views, BootRomDiskLeavesTheResultsEmptyAndSaveDisabled)
         EXPECT_EQ(rows(t), 0) << t;
 }
 
+// A standard NVMe disk (as the NVMe device library reports every disk) has none of the maker's
+// records: the views show "-" for them, and the standard SMART counters as they are.
+TEST_F(Views, StandardDiskShowsADashWhereItHasNoRecord)
+{
+    open(Bench("0x7110", "{\"id\": \"s1\", \"port_id\": 1, \"fw_base\": \"FTK\", \"grown_defects\": 2}"),
+         Config(1, "7110"));
+    w->listdisk[0]->click();
+    ASSERT_EQ(cell("diskinfo_tableconfig", 0, 0), QStringLiteral("OEM Info")) << "the bench's disk shows its records";
+    ResultData.diskinfo.ArventixDisk = ARVENTIXDISK::DRV_NOT_ARVENTI_XDISK;
+    ResultData.mpinfo = MIDMPINFO{};
+    ResultData.grownDefectList = MPGROWNDEFECTLIST{};
+    ResultData.ProductConfig = PRODUCTIONCONFIG{};
+    ResultData.SmartInfo.Temperature = 318;
+    ResultData.SmartInfo.defect_cnt = 0;
+    w->productConfig().show_verdor_smart = 1;
+    TAB_DiskInfo::diskinfo_GetDiskInfo(*w, 0);
+    TAB_Result::GetRDTresult(*w, 0);
+
+    for (const char* t : {"diskinfo_tableconfig", "diskinfo_tablegrown", "diskinfo_tableflashid", "diskinfo_tableclock",
+                          "diskinfo_tabledll", "diskinfo_tablestrength", "table_overall", "table_factory_defect",
+                          "table_rdt_defect", "table_rdt_cycle"}) {
+        EXPECT_EQ(rows(t), 1) << t;
+        EXPECT_EQ(cell(t, 0, 0), QStringLiteral("-")) << t;
+        EXPECT_EQ(cell(t, 0, 1), QStringLiteral("-")) << t;
+    }
+    EXPECT_EQ(cell("diskinfo_tablegrown", 0, 12), QString()) << "the untitled last column stays empty";
+    for (const char* label : {"result_tlc_loop", "result_rdt_runtime", "result_overall_totaldefect", "result_overall_result"})
+        EXPECT_EQ(text(label), QStringLiteral("-")) << label;
+    EXPECT_FALSE(w->widget<QPushButton>("result_btnexport")->isEnabled()) << "no RDT report of a disk without RDT";
+    // The standard counters as the disk reports them; the maker's extension as "-".
+    EXPECT_EQ(cell("diskinfo_tablesmart", 1, 1), QStringLiteral("318 K (45 C)"));
+    QTableWidget* smart = table("diskinfo_tablesmart");
+    ASSERT_GT(smart->rowCount(), 30);
+    EXPECT_EQ(cell("diskinfo_tablesmart", 29, 0), QStringLiteral("Defect Cnt"));
+    EXPECT_EQ(cell("diskinfo_tablesmart", 29, 1), QStringLiteral("-"));
+    EXPECT_EQ(cell("diskinfo_tablesmart", 29, 2), QStringLiteral("-"));
+}
+
 TEST_F(Views, RefreshReadsTheSelectedDiskAgainAndDoesNothingWithoutOne)
 {
     open(Bench("0x7110", "{\"id\": \"t1\", \"port_id\": 1, \"fw_base\": \"FTK\", \"grown_defects\": 2}"),
@@ -296,10 +334,10 @@ TEST(PaintTable, ARepaintLeavesNothingOfTheEarlierRows)
     EXPECT_EQ(table.verticalHeader()->sectionSize(0), 26);
 }
 
-// In a window on screen a fill writes the items of the rows as they come into view: a list on a
-// page not shown has none, showing it writes the rows on screen, scrolling the rest; a reader
-// (CellText) gets every row of the last fill, never an earlier fill's.
-TEST(PaintTable, RowsInAShownWindowAreWrittenAsTheyComeIntoView)
+// In a window on screen a fill writes no items at once: the rows a paint shows are written first,
+// the rest a slice per turn of the event loop, so soon after a fill every item is there for a
+// direct reader; CellText gets every row of the last fill at once, never an earlier fill's.
+TEST(PaintTable, RowsInAShownWindowAreWrittenAsShownThenInTheBackground)
 {
     QWidget window;
     window.resize(400, 300);
@@ -318,29 +356,32 @@ TEST(PaintTable, RowsInAShownWindowAreWrittenAsTheyComeIntoView)
         PaintTable(table, {{QStringLiteral("N")}, {QStringLiteral("X")}}, rows);
     };
 
-    fill(QStringLiteral("a"), 500);
-    QApplication::processEvents();
-    EXPECT_EQ(table->rowCount(), 500);
-    EXPECT_EQ(table->item(0, 0), nullptr);  // out of sight: nothing written
-
+    // A long list on a page not shown: nothing written at the fill, the bottom row written when
+    // scrolled into view, ahead of the slices that start at the top.
+    fill(QStringLiteral("a"), 40000);
+    EXPECT_EQ(table->rowCount(), 40000);
+    EXPECT_EQ(table->item(0, 0), nullptr);
     tabs->setCurrentIndex(1);
-    QApplication::processEvents();
-    ASSERT_NE(table->item(0, 0), nullptr);
-    EXPECT_EQ(table->item(0, 0)->text(), QStringLiteral("a0"));
-    EXPECT_EQ(table->item(1, 0)->background().color(), QColor(255, 240, 240));
-    EXPECT_EQ(table->item(499, 0), nullptr);
     table->scrollToBottom();
     QApplication::processEvents();
-    ASSERT_NE(table->item(499, 0), nullptr);
-    EXPECT_EQ(table->item(499, 0)->text(), QStringLiteral("a499"));
+    ASSERT_NE(table->item(39999, 0), nullptr);
+    EXPECT_EQ(table->item(39999, 0)->text(), QStringLiteral("a39999"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return table->item(20000, 1) != nullptr; }, 10000))
+        << "the rows out of view are never written";
+    EXPECT_EQ(table->item(20000, 0)->text(), QStringLiteral("a20000"));
+    EXPECT_EQ(table->item(1, 0)->background().color(), QColor(255, 240, 240));
 
-    // A second fill while the list is on screen: the rows in view at once, the others when read.
+    // A second, shorter fill over it: CellText at once, the items soon, no earlier text left.
+    table->scrollToTop();
     fill(QStringLiteral("b"), 300);
-    QApplication::processEvents();
     EXPECT_EQ(table->rowCount(), 300);
     EXPECT_EQ(CellText(table, 150, 0), QStringLiteral("b150"));
     EXPECT_EQ(CellText(table, 0, 0), QStringLiteral("b0"));
     EXPECT_EQ(CellText(table, 299, 1), QStringLiteral("x"));
+    fill(QStringLiteral("c"), 300);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return table->item(299, 0) && table->item(299, 0)->text() == "c299"; }, 10000));
+    for (int r : {0, 1, 150, 298})
+        EXPECT_EQ(table->item(r, 0)->text(), QStringLiteral("c%1").arg(r));
     EXPECT_NE(table->item(0, 0)->background().style(), Qt::SolidPattern);
     EXPECT_EQ(table->item(1, 0)->background().color(), QColor(255, 240, 240));
 }
