@@ -112,8 +112,9 @@ TEST(AutoFileCompose, ChangesOnlyWhatTheStationWrites)
         change.clearBarcodes = c.clearBarcodes;
         QByteArray result;
         EXPECT_EQ(AutoFile::Compose(c.before, change, &result), c.ok) << c.name;
-        if (c.ok)
+        if (c.ok) {
             EXPECT_EQ(result, c.after) << c.name;
+        }
     }
 }
 

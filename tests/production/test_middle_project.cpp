@@ -618,8 +618,9 @@ TEST_P(StartTable, NumbersTheLedgerHoldsAreSkippedAndTheRangeMovesPastThem)
         EXPECT_EQ(ids.verdict[port], verdict) << c.name << " port " << port;
     }
     for (int port = 0; port < MaxPorts; ++port)
-        if (!request.wanted[size_t(port)])
+        if (!request.wanted[size_t(port)]) {
             EXPECT_EQ(ids.verdict[size_t(port)], StartIdentities::None);
+        }
     // The range's next begin is recorded once, after the last number used or skipped.
     if (*c.next) {
         EXPECT_EQ(recorded, QStringList{QLatin1String(c.next)}) << c.name;

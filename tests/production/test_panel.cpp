@@ -441,8 +441,9 @@ TEST_F(Panel, QcRunTableListsOnlyTheDisksOfThisPass)
     ASSERT_FALSE(rescan(Bench(Disk("q3", 5, "FTK"))));
     EXPECT_EQ(rows().size(), 1);
     for (int port = 0; port < MaxPorts; ++port)
-        if (!present(port))
+        if (!present(port)) {
             EXPECT_EQ(s->ThreadResult[port].load(), int(MPSTATUS::NO_ITEM)) << port;
+        }
 }
 
 TEST_F(Panel, DisplayResultFillsTheErrorText)

@@ -132,8 +132,9 @@ protected:
         lastMax_ = max.load();
         // A worker that handed in a result made its run record in the station's log folder, never
         // in the working folder of the test.
-        if (channel.code() != MPSTATUS::RUNNING)
+        if (channel.code() != MPSTATUS::RUNNING) {
             EXPECT_TRUE(QFileInfo::exists(station.path("Logs/Zentrova_Records.journal")));
+        }
     }
 
     QString logText() const { return DebugLogText(station.path("Logs")); }

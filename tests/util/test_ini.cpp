@@ -276,7 +276,7 @@ TEST_F(IniTest, UndecodableBytesSurviveARewrite)
     QByteArray noise;
     for (int i = 0; i < 4096; ++i)
         noise.append(char((i * 7919 + 13) & 0xFF));
-    for (const QByteArray& raw : {noise, QByteArray("a\xF0\x9F\x98\x80b\xED\xA0\x80c\xF0\x9F"), QByteArray("\xC0\xAF")}) {
+    for (const QByteArray& raw : {noise, QByteArray("a\xF0\x9F\x98\x80" "b\xED\xA0\x80" "c\xF0\x9F"), QByteArray("\xC0\xAF")}) {
         bool lossless = false;
         const QString text = IniFormat::decodeText(raw, utf8, &lossless);
         EXPECT_TRUE(lossless);

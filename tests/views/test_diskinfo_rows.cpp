@@ -197,8 +197,9 @@ TEST(DiskInfoFlash, MajorityRule)
     for (const Case& c : cases) {
         const MajorityName m = MajorityOf(c.names);
         EXPECT_EQ(m.tie, c.tie) << c.names.join(',').toStdString();
-        if (!c.tie)
+        if (!c.tie) {
             EXPECT_EQ(m.name, QLatin1String(c.majority));
+        }
     }
 }
 

@@ -549,9 +549,10 @@ TEST_F(Views, TextsAndColumnsReadableAtTheDefaultWindowSize)
             const QRect inBar(label->mapTo(bar, QPoint(0, 0)), label->size());
             EXPECT_LE(inBar.right(), bar->width() - 1);
             for (QLabel* other : bar->findChildren<QLabel*>())
-                if (other != label && other->isVisibleTo(bar) && !other->isAncestorOf(label) && !label->isAncestorOf(other))
+                if (other != label && other->isVisibleTo(bar) && !other->isAncestorOf(label) && !label->isAncestorOf(other)) {
                     EXPECT_FALSE(QRect(other->mapTo(bar, QPoint(0, 0)), other->size()).intersects(inBar))
                         << qPrintable(other->objectName());
+                }
         }
     }
 
