@@ -138,7 +138,7 @@ void benchYield(const QString& folder)
         "INSERT INTO run_records SELECT printf('bench-%d', i), 'Bench', printf('Config_%d.ini', i % 4), 'WO', 'FT2',"
         " i % 8, i % 8, printf('SN%08d', i), '', 'ZV-512', 'R1', 'FTK_tsb.fw', printf('NAND_%d', i % 5),"
         " CASE WHEN i % 20 = 0 THEN 16385 + i % 3 ELSE 0 END, '', '', '', 60, '',"
-        " date('2026-01-01', printf('+%d days', i % 30)) FROM n"));
+        " date('2026-01-01', printf('+%d days', i % 30)), 'ZV-512' FROM n"));
     if (!filled) {
         std::printf("yield data: %s\n", qPrintable(fill.lastError().text()));
         return;
@@ -180,7 +180,7 @@ bool FillExport(const QString& file, int count)
         " printf('NAND_%d', i % 5), CASE WHEN i % 20 = 0 THEN 16385 ELSE 0 END,"
         " CASE WHEN i % 20 = 0 THEN 'FW File Lost' ELSE 'Success' END,"
         " strftime('%Y-%m-%dT%H:%M:%S', s, '-60 seconds') || '.000+01:00', s || '.250+01:00', 60,"
-        " printf('BC%06d', i), substr(s, 1, 10) FROM t")
+        " printf('BC%06d', i), substr(s, 1, 10), 'ZV-512' FROM t")
                                       .arg(count - 1));
     if (!filled)
         std::printf("export data: %s\n", qPrintable(fill.lastError().text()));
