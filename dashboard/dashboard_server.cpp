@@ -1,6 +1,7 @@
 #include "dashboard/dashboard_server.h"
 
 #include <QFile>
+#include <cctype>
 #include <httplib.h>
 #include <map>
 #include <vector>
@@ -108,6 +109,34 @@ void sendError(httplib::Response& res, int status, const std::string& error, con
     sendJson(res, status, body);
 }
 
+bool IsLoopback(const std::string& address)
+{
+    return address == "localhost" || address == "::1" || address == "[::1]" || address.rfind("127.", 0) == 0;
+}
+
+// On a loopback address only requests named for this machine are answered: a web page elsewhere
+// that points a name of its own at 127.0.0.1 (DNS rebinding) would otherwise read the line's
+// records through a browser on this machine. Browsers always send Host; a client without one is
+// local by construction.
+bool HostAllowed(const std::string& boundAddress, const httplib::Request& req)
+{
+    if (!IsLoopback(boundAddress) || !req.has_header("Host"))
+        return true;
+    std::string host = req.get_header_value("Host");
+    for (char& c : host)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    if (!host.empty() && host[0] == '[') {
+        const size_t close = host.find(']');
+        if (close == std::string::npos)
+            return false;
+        host = host.substr(0, close + 1);
+    } else if (const size_t colon = host.find(':'); colon != std::string::npos) {
+        host = host.substr(0, colon);
+    }
+    return host == "localhost" || host == "[::1]" || (host.rfind("127.", 0) == 0 &&
+                                                      host.find_first_not_of("0123456789.") == std::string::npos);
+}
+
 }  // namespace
 
 struct DashboardServer::Impl {
@@ -193,7 +222,11 @@ DashboardServer::DashboardServer(LineDatabase& database, DashboardOptions option
     s.set_payload_max_length(4096);
     s.set_read_timeout(5);
     s.set_write_timeout(5);
-    s.set_pre_routing_handler([](const httplib::Request& req, httplib::Response& res) {
+    s.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
+        if (!HostAllowed(d->options.address, req)) {
+            sendError(res, 403, "this dashboard answers requests for this machine only (Host localhost or 127.0.0.1)");
+            return httplib::Server::HandlerResponse::Handled;
+        }
         if (req.method == "GET" || req.method == "HEAD")
             return httplib::Server::HandlerResponse::Unhandled;
         res.set_header("Allow", "GET, HEAD");

@@ -263,6 +263,25 @@ TEST_F(DashboardRequests, AnswersOutsideTheApiAndAssetsAreJsonErrors)
     EXPECT_NE(page->get_header_value("Content-Security-Policy").find("default-src 'none'"), std::string::npos);
     EXPECT_EQ(page->get_header_value("X-Content-Type-Options"), "nosniff");
     EXPECT_EQ(line.request("HEAD", "/api/summary").status, 200);
+
+    // On the loopback address only requests named for this machine: a page of another site whose
+    // name was pointed at 127.0.0.1 reads nothing.
+    const std::string port = std::to_string(line.server->port());
+    const struct {
+        std::string host;
+        int status;
+    } hosts[] = {
+        {"127.0.0.1:" + port, 200}, {"localhost:" + port, 200}, {"LOCALHOST", 200}, {"[::1]:" + port, 200},
+        {"127.0.0.2", 200},         {"attacker.example:" + port, 403}, {"127.0.0.1.attacker.example", 403},
+        {"localhost.attacker.example:" + port, 403}, {"[::1", 403},
+    };
+    for (const auto& h : hosts) {
+        const Answer a = line.request("GET", "/api/summary", {{"Host", h.host}});
+        EXPECT_EQ(a.status, h.status) << "Host: " << h.host << ": " << a.body;
+        if (h.status == 403) {
+            EXPECT_NE(a.body.find("this machine only"), std::string::npos) << a.body;
+        }
+    }
 }
 
 TEST_P(DashboardApi, ADatabaseThatGoesAwayIs503UntilItIsBack)

@@ -38,9 +38,10 @@ public:
             thread.join();
     }
 
-    Answer request(const std::string& method, const std::string& path)
+    Answer request(const std::string& method, const std::string& path, const httplib::Headers& headers = {})
     {
         httplib::Client client("127.0.0.1", server->port());
+        client.set_default_headers(headers);
         client.set_connection_timeout(5);
         client.set_read_timeout(30);
         client.set_url_encode(false);  // paths go out exactly as the test writes them
