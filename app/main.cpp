@@ -3,6 +3,7 @@
 #include <QDir>
 #include <cstring>
 
+#include "app/close_on_signal.h"
 #include "app/cmdline.h"
 #include "app/device_library_cmd.h"
 #include "app/dlg_main_ctl.h"
@@ -41,5 +42,6 @@ int main(int argc, char* argv[])
     if (window.StartupEnded())
         return window.StartupExitCode();
     window.show();
+    CloseOnTerminationSignals(&window);
     return app.exec();
 }

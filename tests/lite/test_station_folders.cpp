@@ -120,11 +120,18 @@ TEST_P(StationFolders, StartAndRunOneAutoCycleOnTheirBench)
         15000);
     EXPECT_TRUE(yield.contains(expected)) << qPrintable(yield);
 
+    // SIGTERM (a service stop) closes the station as its close button does: auto mode's file goes.
+    ASSERT_TRUE(QFileInfo::exists(station + QStringLiteral("/Auto.dat")));
     program.terminate();
-    if (!program.waitForFinished(10000)) {
+    const bool ended = program.waitForFinished(30000);
+    if (!ended) {
         program.kill();
         program.waitForFinished(5000);
     }
+    ASSERT_TRUE(ended) << "SIGTERM did not end the station";
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+    EXPECT_FALSE(QFileInfo::exists(station + QStringLiteral("/Auto.dat")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Built, StationFolders, ::testing::ValuesIn(Folders),
