@@ -10,6 +10,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
+#include <memory>
+
 #include "test_support.h"
 
 namespace {
@@ -243,6 +246,14 @@ TEST_F(PlatformTest, OnlyAProgramOfTheStationFolderRuns)
     writeBytes(path(QStringLiteral("notes.txt")), script);
     const QString up = QDir(dir.path()).relativeFilePath(outside);  // "../<folder>/outside.sh"
     ASSERT_TRUE(up.startsWith(QStringLiteral("../")));
+    // A folder beside the station folder whose name begins with the station folder's name.
+    const QString sibling = QDir(dir.path()).canonicalPath() + QStringLiteral("-other");
+    ASSERT_TRUE(QDir().mkpath(sibling));
+    const std::unique_ptr<void, std::function<void(void*)>> removeSibling(
+        this, [sibling](void*) { QDir(sibling).removeRecursively(); });
+    const QString besides = sibling + QStringLiteral("/beside.sh");
+    writeBytes(besides, script);
+    ASSERT_TRUE(QFile::setPermissions(besides, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
 
     struct Case {
         QString command;
@@ -253,6 +264,7 @@ TEST_F(PlatformTest, OnlyAProgramOfTheStationFolderRuns)
         {path(QStringLiteral("inside.sh")), ""},
         {outside, "outside the station folder"},
         {up, "outside the station folder"},
+        {besides, "outside the station folder"},
         {QStringLiteral("link.sh"), "outside the station folder"},
         {QStringLiteral("/bin/sh -c 'touch %1'").arg(marker), "outside the station folder"},
         {QStringLiteral("touch %1").arg(marker), "not found in the station folder"},
