@@ -8,6 +8,7 @@
 
 #include "device/middle_io.h"
 #include "device/middle_struct.h"
+#include "reports/mp_report_queue.h"
 #include "util/program_info.h"
 
 void LiteStation::TearDown()
@@ -65,4 +66,5 @@ void LiteStation::runSelectedState()
 {
     w->on_mp_btnstart_clicked();
     EXPECT_TRUE(StationFixture::waitFor([] { return !ProgramInfo.Thread_Running; }, 20000));
+    EXPECT_TRUE(MpReportQueue::WaitIdle(30000));  // the run's report, written on its own thread
 }

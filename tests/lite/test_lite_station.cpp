@@ -17,6 +17,7 @@
 #include "device/middle_io.h"
 #include "device/middle_struct.h"
 #include "lite_fixture.h"
+#include "reports/mp_report_queue.h"
 #include "util/program_info.h"
 #include "util/tool.h"
 
@@ -120,7 +121,8 @@ TEST_F(LiteStationAsBuilt, DiskCleanThenQcCheckWithAScanner)
     EXPECT_EQ(text("mp_status_", 4), "NG 0x4004");
     EXPECT_TRUE(text("mp_option_", 4).contains("Serial No(00000005) not match Barcode(99999999)"))
         << qPrintable(text("mp_option_", 4));
-    // The lite edition logs beside the station.
+    // The lite edition logs beside the station (the QC check's reports are written on their own thread).
+    ASSERT_TRUE(MpReportQueue::WaitIdle(30000));
     EXPECT_FALSE(reports().isEmpty());
     EXPECT_TRUE(station.boxes().isEmpty()) << qPrintable(BoxTexts(station).join('|'));
 }

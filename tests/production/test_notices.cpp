@@ -17,6 +17,7 @@
 #include "production/run_summary.h"
 #include "production/tab_mp.h"
 #include "production/tab_mp_state.h"
+#include "reports/mp_report_queue.h"
 #include "records/run_records.h"
 
 namespace {
@@ -28,6 +29,7 @@ protected:
         ASSERT_TRUE(w->widget<QPushButton>("mp_btnstart")->isEnabled());
         w->on_mp_btnstart_clicked();
         ASSERT_TRUE(StationFixture::waitFor([] { return !ProgramInfo.Thread_Running.load(); }, 60000));
+        ASSERT_TRUE(MpReportQueue::WaitIdle(30000));  // the run's report, written on its own thread
     }
     // The whole summary (the line itself is cut to the strip's width).
     QString summary() const { return w->findChild<QLabel*>(QStringLiteral("mp_summary"))->toolTip(); }
