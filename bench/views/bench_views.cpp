@@ -33,6 +33,18 @@ namespace {
 const char* const CorvinConfig =
     "[ProductionConfig]\r\nprojectcode = 4\r\nsocid = 7130\r\nfw_folder = FW\r\nshow_verdor_smart = 1\r\n";
 
+// The window of a Corvin station whose slot 0 holds an FTK disk, selected.
+MainWindow* OpenCorvinWithOneDisk(StationFixture& station)
+{
+    station.addConfigFile("Line1.ini", QString::fromLatin1(CorvinConfig));
+    MainWindow* w = station.makeWindow();
+    std::memset(&ProgramInfo.DiskList, 0, sizeof(DISKLIST));
+    SetUtf16Field(ProgramInfo.DiskList.DiskInfo[0].PhysicalDrvName, QStringLiteral("sim:nvme0"));
+    ProgramInfo.DiskList.DiskInfo[0].fw_base = FWBASE::FTK;
+    ProgramInfo.iDiskId = 0;
+    return w;
+}
+
 void FillMaximalRecord(RESULTDATA& data)
 {
     data.reset();
@@ -122,12 +134,7 @@ void FillMaximalRecord(RESULTDATA& data)
 void FillBothTabs(benchmark::State& state, bool emptyFirst)
 {
     StationFixture station(StationFixture::WithoutConfig);
-    station.addConfigFile("Line1.ini", QString::fromLatin1(CorvinConfig));
-    MainWindow* w = station.makeWindow();
-    std::memset(&ProgramInfo.DiskList, 0, sizeof(DISKLIST));
-    SetUtf16Field(ProgramInfo.DiskList.DiskInfo[0].PhysicalDrvName, QStringLiteral("sim:nvme0"));
-    ProgramInfo.DiskList.DiskInfo[0].fw_base = FWBASE::FTK;
-    ProgramInfo.iDiskId = 0;
+    MainWindow* w = OpenCorvinWithOneDisk(station);
     // As after a disk selection: the disk information tab on screen; lists out of sight get their
     // cells when they are shown.
     auto* tabs = w->findChild<QTabWidget*>(QStringLiteral("tabWidget"));
@@ -207,12 +214,7 @@ int FillOnceAfterStartUp(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     StationFixture station(StationFixture::WithoutConfig);
-    station.addConfigFile("Line1.ini", QString::fromLatin1(CorvinConfig));
-    MainWindow* w = station.makeWindow();
-    std::memset(&ProgramInfo.DiskList, 0, sizeof(DISKLIST));
-    SetUtf16Field(ProgramInfo.DiskList.DiskInfo[0].PhysicalDrvName, QStringLiteral("sim:nvme0"));
-    ProgramInfo.DiskList.DiskInfo[0].fw_base = FWBASE::FTK;
-    ProgramInfo.iDiskId = 0;
+    MainWindow* w = OpenCorvinWithOneDisk(station);
     QApplication::processEvents();
     auto* tabs = w->findChild<QTabWidget*>(QStringLiteral("tabWidget"));
     tabs->setCurrentIndex(tabs->indexOf(w->findChild<QWidget*>(QStringLiteral("tab_info"))));
