@@ -149,8 +149,8 @@ chmod +x "$root/init"
 drive_args=()
 slot=4
 index=0
-for spec in "${disks[@]}" "ZENTROVA-OUT:64M:out"; do
-  IFS=: read -r serial size rest <<<"$spec"
+for disk in "${disks[@]}" "ZENTROVA-OUT:64M:out"; do
+  IFS=: read -r serial size rest <<<"$disk"
   image="$run/disk$index.img"
   extra=""
   for option in ${rest//:/ }; do
