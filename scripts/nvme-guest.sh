@@ -128,7 +128,9 @@ export PATH=/bin:/sbin:/usr/bin:/usr/sbin HOME=/tmp
 mount -t proc proc /proc
 mount -t sysfs sysfs /sys
 mount -t devtmpfs devtmpfs /dev
-mount -t tmpfs tmpfs /tmp
+# /tmp stays on the initramfs (already in memory): a tmpfs over it would hide the programs and
+# files copied there from a build tree under /tmp.
+chmod 1777 /tmp
 mkdir -p /dev/shm && mount -t tmpfs tmpfs /dev/shm
 hostname nvme-guest
 # The /out file system: the namespace of the controller with the serial ZENTROVA-OUT.
@@ -144,7 +146,8 @@ echo "ZENTROVA-GUEST-EXIT $rc"
 poweroff -f
 INIT
 chmod +x "$root/init"
-(cd "$root" && find . | cpio -o -H newc --quiet) > "$run/initramfs.cpio"
+# Owned by root in the guest, whoever builds it here.
+(cd "$root" && find . | cpio -o -H newc -R 0:0 --quiet) > "$run/initramfs.cpio"
 
 drive_args=()
 slot=4

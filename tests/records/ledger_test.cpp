@@ -1,6 +1,7 @@
 // The serial ledger and delivery under failure, on SQLite and on PostgreSQL: many threads of two
 // stations on one range, a recorder killed at random instants, a database stopped mid-run.
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSet>
@@ -106,10 +107,22 @@ TEST_P(Ledger, ARecorderKilledAtRandomInstantsLosesNoRecordAndReusesNoNumber)
         QProcess child;
         child.start(QCoreApplication::applicationFilePath(), childArgs);
         ASSERT_TRUE(child.waitForStarted(10000));
-        QThread::msleep(150 + QRandomGenerator::global()->bounded(450));
+        // The kill comes at a random instant after the recorder's first commit: on a busy machine
+        // its start alone may take longer than any fixed delay, and a recorder killed before it
+        // committed anything proves nothing.
+        QByteArray out;
+        QElapsedTimer waited;
+        waited.start();
+        while (!out.contains("COMMITTED ") && child.state() == QProcess::Running && waited.elapsed() < 30000) {
+            child.waitForReadyRead(200);
+            out += child.readAllStandardOutput();
+        }
+        ASSERT_TRUE(out.contains("COMMITTED ")) << "round " << round << ": the recorder committed nothing within 30 s";
+        QThread::msleep(QRandomGenerator::global()->bounded(450));
         child.kill();
         ASSERT_TRUE(child.waitForFinished(10000));
-        for (const QByteArray& line : child.readAllStandardOutput().split('\n'))
+        out += child.readAllStandardOutput();
+        for (const QByteArray& line : out.split('\n'))
             if (line.startsWith("COMMITTED ")) {
                 ++reported;
                 committed.insert(QString::fromLatin1(line.mid(10)));
