@@ -1,6 +1,7 @@
 // The demonstration configuration shipped in the station folder: what New Config makes for the
 // default bench's controller, with a programmer image of the demonstration package picked so that
-// production can start at once.
+// production can start at once, and the RDT result checked before FT2 (a demonstration that
+// opened boot-ROM disks without RDT would teach the line the wrong thing).
 #include <QComboBox>
 #include <QFile>
 
@@ -30,7 +31,7 @@ TEST_F(DemoConfig, IsWhatNewConfigMakesWithAProgrammerImage)
 {
     const QString file = station.path("Regenerated.ini");
     ASSERT_TRUE(dlg_newcfg::WriteNewConfig(file, PROJECT::Corvin, "FW_Demo"));
-    SetKeys(file, "ProductionConfig", {{"programmer_file", "programmer_cv.fw"}});
+    SetKeys(file, "ProductionConfig", {{"programmer_file", "programmer_cv.fw"}, {"check_rdt_result", "1"}});
     EXPECT_EQ(station.readFile("Regenerated.ini"), Shipped());
 }
 
@@ -45,6 +46,7 @@ TEST_F(DemoConfig, LoadsAndPassesTheCheck)
     EXPECT_EQ(w->widget<QComboBox>("cfg_comboconfig")->currentText(), "Demo_Corvin.ini");
     EXPECT_EQ(ProgramInfo.ProjectCode, PROJECT::Corvin);
     EXPECT_EQ(ConfigText(w->ProductConfig.programmer_file), "programmer_cv.fw");
+    EXPECT_EQ(w->ProductConfig.check_rdt_result, 1);
     EXPECT_TRUE(TAB_Config::CheckLimit(*w));
     EXPECT_TRUE(station.boxes().isEmpty());
 }

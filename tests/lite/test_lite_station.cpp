@@ -13,6 +13,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "config/config_file.h"
 #include "config/dlg_newcfg_ctl.h"
 #include "device/middle_io.h"
 #include "device/middle_struct.h"
@@ -32,13 +33,18 @@ QByteArray ReadFile(const QString& path)
     return f.readAll();
 }
 
-TEST_F(LiteStation, DemonstrationConfigurationIsWhatNewConfigMakes)
+TEST_F(LiteStation, DemonstrationConfigurationIsWhatNewConfigMakesCheckingTheRdtResult)
 {
-    // The repository keeps it readable; the station folder holds it encoded.
-    ASSERT_TRUE(dlg_newcfg::WriteNewConfig(station.path("Regenerated.ini"), PROJECT::Corvin, "FW_Demo"));
+    // The repository keeps it readable; the station folder holds it encoded. Like the full
+    // edition's, it checks the RDT result before FT2.
+    for (const char* name : {"Regenerated.ini", "Regenerated.inx"}) {
+        ASSERT_TRUE(dlg_newcfg::WriteNewConfig(station.path(name), PROJECT::Corvin, "FW_Demo"));
+        IniBatch batch(station.path(name));
+        batch.set(QStringLiteral("ProductionConfig"), QStringLiteral("check_rdt_result"), QStringLiteral("1"));
+        ASSERT_TRUE(batch.commit());
+    }
     EXPECT_EQ(station.readFile("Regenerated.ini"),
               ReadFile(QStringLiteral(ZENTROVA_SOURCE_DIR "/resources/station-lite/Demo_Corvin.ini")));
-    ASSERT_TRUE(dlg_newcfg::WriteNewConfig(station.path("Regenerated.inx"), PROJECT::Corvin, "FW_Demo"));
     EXPECT_EQ(station.readFile("Regenerated.inx"), ReadFile(BuiltLite + "/Demo_Corvin.inx"));
 }
 
