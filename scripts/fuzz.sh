@@ -5,6 +5,7 @@
 # Usage: scripts/fuzz.sh [seconds] [target...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+scripts/setup.sh --test
 seconds=${1:-30}
 shift || true
 targets=("$@")

@@ -9,7 +9,7 @@ build=${1:-build}
 out=${2:-$build/packages}
 if [ ! -f "$build/CMakeCache.txt" ]; then
   scripts/setup.sh
-  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
 fi
 cmake --build "$build"
 mkdir -p "$out"

@@ -9,6 +9,7 @@
 # Usage: scripts/sanitize.sh [asan|tsan]...   (both when none is named)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+scripts/setup.sh --test
 root=$(pwd)
 export QT_QPA_PLATFORM=offscreen
 
