@@ -1,10 +1,17 @@
 #include "app/close_on_signal.h"
 
+#include "app/dlg_main_ctl.h"
+#include "util/tool.h"
+
 #include <QApplication>
 #include <QSocketNotifier>
+#include <QThread>
 #include <QWidget>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <QtGlobal>
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -25,7 +32,48 @@ void OnSignal(int number)
     errno = saved;
 }
 
+MainWindow* g_exitWindow = nullptr;  // window thread only
+QtMessageHandler g_previousHandler = nullptr;
+
+// Qt says "The X11 connection broke ..." on the window thread just before it calls exit(1) (from
+// its event processing, or from Xlib's handler of a fatal I/O error): the last moment at which
+// the window and everything the workers use still exist.
+void OnMessage(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (g_previousHandler)
+        g_previousHandler(type, context, message);
+    else
+        std::fprintf(stderr, "%s\n", qPrintable(message));
+    QCoreApplication* app = QCoreApplication::instance();
+    MainWindow* window = g_exitWindow;
+    if (!window || !app || QThread::currentThread() != app->thread() ||
+        !message.startsWith(QLatin1String("The X11 connection broke")))
+        return;
+    g_exitWindow = nullptr;
+    OutputLog(QStringLiteral("[Main] The display is gone (%1): closing as the window does").arg(message));
+    window->FinishClose();
+    std::fflush(nullptr);
+    // Qt's exit code for a lost display; the static destructors, which would run under the
+    // report thread, must not.
+    std::_Exit(1);
+}
+
 }  // namespace
+
+void CloseOnExit(MainWindow* window)
+{
+    if (!g_exitWindow && window) {
+        QtMessageHandler previous = qInstallMessageHandler(OnMessage);
+        if (previous != OnMessage)
+            g_previousHandler = previous;
+    }
+    g_exitWindow = window;
+}
+
+void ForgetWindowAtExit()
+{
+    g_exitWindow = nullptr;
+}
 
 void CloseOnTerminationSignals(QWidget* window)
 {

@@ -56,6 +56,15 @@ void MainWindow::setAdminCheckForTests(std::function<bool()> check)
     AdminCheck() = std::move(check);
 }
 
+namespace {
+int g_appTimerPeriodMs = 1000;
+}
+
+void MainWindow::setAppTimerPeriodForTests(int milliseconds)
+{
+    g_appTimerPeriodMs = milliseconds > 0 ? milliseconds : 1000;
+}
+
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
 {
     Startup();
@@ -111,7 +120,7 @@ void MainWindow::Startup()
     AppRunTimer = new QTimer(this);
     AppRunTimer->setObjectName(QStringLiteral("AppRunTimer"));
     connect(AppRunTimer, &QTimer::timeout, this, &MainWindow::AppRunTimer_Tick);
-    AppRunTimer->start(1000);
+    AppRunTimer->start(g_appTimerPeriodMs);
 
     widget<QTabWidget>("tabWidget")->setCurrentWidget(widget<QWidget>("tab_mp"));
 

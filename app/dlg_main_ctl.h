@@ -42,9 +42,18 @@ public:
     bool StartupEnded() const { return exitCode_.has_value(); }
     int StartupExitCode() const { return exitCode_.value_or(0); }
 
+    // What closing the window does, without the window: the selections stored, a disk job and the
+    // workers of a run waited for (their results and reports handed in), Auto.dat removed in auto
+    // mode. The close button does it; so does a lost display (app/close_on_signal.h).
+    void FinishClose();
+
     // Test fixtures replace the administrator query (the production check is IsAdmin());
     // an empty function restores it.
     static void setAdminCheckForTests(std::function<bool()> check);
+    // Test fixtures shorten the application timer's period (1000 ms) from the start: the start-up
+    // scan's wait dialog closes at the timer's next tick, and a suite of hundreds of windows
+    // would otherwise spend most of a second idle in each. 0 restores the period.
+    static void setAppTimerPeriodForTests(int milliseconds);
 
     // Widgets are reached by the object names of the layout.
     template <typename T>

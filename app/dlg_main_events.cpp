@@ -239,6 +239,12 @@ void MainWindow::SaveSettings()
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
+    FinishClose();
+    event->accept();
+}
+
+void MainWindow::FinishClose()
+{
     if (!StartupEnded())
         SaveSettings();
     // A job still reading the disks must return before the window goes away, and the workers of a
@@ -249,5 +255,4 @@ void MainWindow::closeEvent(QCloseEvent* event)
     // Last: the end of a run that was still going writes END into the file.
     if (!StartupEnded() && ProgramInfo.AutoMode == 1)
         AutoFile::Remove(AutoFile::AutoModeIni());
-    event->accept();
 }

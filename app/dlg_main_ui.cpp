@@ -18,7 +18,10 @@
 #include <QTextCodec>
 #include <QVBoxLayout>
 
+#include "app/fitted_label.h"
+#include "production/tab_mp.h"
 #include "util/program_info.h"
+#include "util/station_notices.h"
 #include "util/tool.h"
 
 namespace {
@@ -198,7 +201,8 @@ void BuildPortPanels(QFrame* frame)
         values->setMinimumHeight(74);
         row->addWidget(values);
 
-        auto* option = new QLabel(area);
+        // A long error text must not run out of the row at the window's least size.
+        auto* option = new FittedLabel(area);
         option->setObjectName(Indexed("mp_option_", port));
         option->setMinimumSize(290, 74);
         option->setWordWrap(true);
@@ -558,6 +562,13 @@ void FitTextWidths(QWidget* window)
         const int left = qMax(verdict->x(), caption->geometry().right() + 1 + gap);
         verdict->setGeometry(left, verdict->y(), right - left + 1, verdict->height());
     }
+    // A port's stage title keeps the height its font needs ("FT2-FTK Open Card" would lose the
+    // foot of its "p" at the window's least height); the verdict under it gives up the pixels.
+    for (int port = 0; port < MaxPorts; ++port)
+        if (QLabel* title = window->findChild<QLabel*>(Indexed("mp_statetitle_", port))) {
+            title->ensurePolished();
+            title->setMinimumHeight(qMax(8, title->fontMetrics().height()));
+        }
 }
 
 int WorkOrderLabelWidth(int w, int tabs)
@@ -631,11 +642,16 @@ void Relayout(QWidget* window, int w, int h, int barcodePort)
 
     if (barcodePort >= 0 && barcodePort < MaxPorts) {
         QWidget* area = find("verticalLayoutWidget_10");
-        QWidget* note = window->findChild<QWidget*>(Indexed("mp_option_", barcodePort));
+        QLabel* note = window->findChild<QLabel*>(Indexed("mp_option_", barcodePort));
         if (area && note) {
             if (area->layout())
                 area->layout()->activate();
-            move("mp_lineEdit_Barcode", 508, BarcodeFieldY(PortRowsHeight(window), barcodePort, note->height()));
+            // The rule's x 508 is the note's left edge plus 74 in the designed layout; here the
+            // note's own edge and the room its prompt takes (the same place the panel gives it).
+            auto* field = find("mp_lineEdit_Barcode");
+            const int left = field && field->parentWidget() ? note->mapTo(field->parentWidget(), QPoint(0, 0)).x() : 434;
+            move("mp_lineEdit_Barcode", left + TAB_Mp::BarcodeFieldLeft(note),
+                 BarcodeFieldY(PortRowsHeight(window), barcodePort, note->height()));
         }
     }
 }
@@ -655,6 +671,16 @@ void LoadUI_QSS(QWidget* window)
     if (!Quillet_Mode)
         return;
     const QString theme = ReadLiteTheme();
-    if (!theme.isEmpty())
+    if (!theme.isEmpty()) {
         window->setStyleSheet(theme);
+        StationNotices::Clear(QLatin1String(LiteThemeNotice));
+        return;
+    }
+    // The built-in theme stays; say so, or the lite station looks like the full one for no reason
+    // anybody can see.
+    const QString file = ResourceFile(QStringLiteral("Style_White.qss"));
+    OutputLog(QStringLiteral("[Main] The lite theme %1 is missing, empty or unreadable: the built-in theme is used").arg(file));
+    StationNotices::Raise(QLatin1String(LiteThemeNotice),
+                          QStringLiteral("The lite theme Resource/Style_White.qss cannot be read: the station shows the "
+                                         "full edition's colours"));
 }

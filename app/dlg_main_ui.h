@@ -40,7 +40,9 @@ int PortRowsHeight(QWidget* window);
 }  // namespace MainUi
 
 // Lite edition only: replaces the window's style sheet by Resource/Style_White.qss (read in the
-// locale's encoding). In this build the built-in style stays.
+// locale's encoding). In this build the built-in style stays. A lite theme that cannot be read
+// leaves the built-in one, with a log line and the station notice LiteThemeNotice.
+constexpr const char* LiteThemeNotice = "theme.lite";
 void LoadUI_QSS(QWidget* window);
 // The lite theme's text, or an empty text when the file cannot be read.
 QString ReadLiteTheme();

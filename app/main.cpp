@@ -1,6 +1,7 @@
 // Entry point: program folder, command line, main window, event loop.
 #include <QApplication>
 #include <QDir>
+#include <cstdio>
 #include <cstring>
 
 #include "app/close_on_signal.h"
@@ -27,6 +28,16 @@ int main(int argc, char* argv[])
         return DeviceLibrary_Command(QCoreApplication::arguments().mid(2));
     }
 
+    // --help, --version and a mistyped option are answered before the display is opened.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const CommandLineAnswer answer = CheckCommandLine(arguments);
+    if (answer.action != CommandLineAnswer::Run) {
+        std::fputs(answer.text.toLocal8Bit().constData(), answer.action == CommandLineAnswer::Print ? stdout : stderr);
+        return answer.exitCode;
+    }
+
     QApplication app(argc, argv);
     // A station folder installed by a package is read-only: the station works in its data folder.
     const StationLayout layout = StationLayout::of(QDir(QCoreApplication::applicationDirPath()).absolutePath());
@@ -43,5 +54,8 @@ int main(int argc, char* argv[])
         return window.StartupExitCode();
     window.show();
     CloseOnTerminationSignals(&window);
-    return app.exec();
+    CloseOnExit(&window);
+    const int code = app.exec();
+    ForgetWindowAtExit();
+    return code;
 }

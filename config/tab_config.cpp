@@ -468,7 +468,13 @@ void LoadConfig_Finished(ConfigHost& w)
     if (auto* killfw = w.configTab().killFw)
         killfw->setVisible(!Quillet_Mode && (above || cfg.op_support_killfw != 0));
 
-    w.hostWindow()->setWindowTitle(QLatin1String(Project_Title) + QLatin1Char(' ') + ConfigText(cfg.titlebar_string));
+    // The title also says which device library the station runs on: a line must never take the
+    // simulated bench for its disks, nor wonder why real disks show an empty bench.
+    QString title = QLatin1String(Project_Title) + QLatin1Char(' ') + ConfigText(cfg.titlebar_string);
+    const QString library = midLibraryTitle(midLoadedChoice());
+    if (!library.isEmpty())
+        title += QStringLiteral(" - ") + library;
+    w.hostWindow()->setWindowTitle(title);
 
     const QString font = cfg.display_font_size == 0 ? QStringLiteral("font:12px \"Microsoft JhengHei\";")
                                                     : QStringLiteral("font:12px \"Arial Black\";");

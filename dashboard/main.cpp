@@ -9,6 +9,7 @@
 #include "dashboard/line_database.h"
 #include "records/records_settings.h"
 #include "util/platform.h"
+#include "util/tool_cmdline.h"
 
 namespace {
 
@@ -36,7 +37,6 @@ int main(int argc, char** argv)
         "The line dashboard: a web page and a read-only JSON API over the run records.\n"
         "It reads the registry store's PostgreSQL connection, or else the SQLite file in the log folders of\n"
         "the station folder's configurations, or the file given with --db."));
-    p.addHelpOption();
     p.addOptions({
         {QStringLiteral("port"), QStringLiteral("TCP port to listen on (0: any free port)."), QStringLiteral("port")},
         {QStringLiteral("address"), QStringLiteral("Address to listen on (default 127.0.0.1, this machine only)."),
@@ -46,9 +46,9 @@ int main(int argc, char** argv)
          QStringLiteral("Station folder whose configurations name the log folders (default: the program's folder)."),
          QStringLiteral("folder")},
     });
-    p.process(app);
-    if (!p.positionalArguments().isEmpty())
-        return fail(QStringLiteral("unexpected argument \"%1\"").arg(p.positionalArguments().first()), 2);
+    const int ended = ToolCommandLine::Parse(p, QCoreApplication::arguments(), 0);
+    if (ended >= 0)
+        return ended;
     bool portOk = false;
     const int port = p.value(QStringLiteral("port")).toInt(&portOk);
     if (!p.isSet(QStringLiteral("port")) || !portOk || port < 0 || port > 65535)

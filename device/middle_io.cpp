@@ -18,6 +18,7 @@ namespace {
 
 MidFunctions g_functions;
 QLibrary* g_library = nullptr;  // kept until a library of another path replaces it
+QString g_loadedChoice;         // window thread only
 std::atomic<int> g_updateDelayMs{2000};
 
 std::mutex g_sinkMutex;
@@ -158,6 +159,7 @@ bool midinitial(QString* error)
         g_library = library;
         g_functions = resolved;
     }
+    g_loadedChoice = choice;
 
     if (ProgramInfo.DbgView == 1) {
         // The library's own trace goes to standard error, where the station's trace lines go
@@ -168,6 +170,20 @@ bool midinitial(QString* error)
     if (!mpinfo.isEmpty() && QFileInfo(mpinfo).isFile())
         callOr(g_functions.MID_DebugMPinfoHex, 0, ToU16(mpinfo).c_str());
     return true;
+}
+
+QString midLoadedChoice()
+{
+    return g_library ? g_loadedChoice : QString();
+}
+
+QString midLibraryTitle(const QString& choice)
+{
+    if (choice == QLatin1String("nvme"))
+        return QStringLiteral("Real NVMe disks");
+    if (choice == QLatin1String("bench"))
+        return QStringLiteral("Simulated bench");
+    return QString();
 }
 
 bool midLoaded()

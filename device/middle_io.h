@@ -23,6 +23,10 @@ QString midLibraryChoice();
 bool midinitial(QString* error = nullptr);
 // True once the library is loaded.
 bool midLoaded();
+// The choice midinitial loaded ("bench" or "nvme"; empty before), which the registry value may
+// no longer name; and what the operator reads for a choice ("Simulated bench", "Real NVMe disks").
+QString midLoadedChoice();
+QString midLibraryTitle(const QString& choice);
 
 void midLoadConfigToDLL(PRODUCTIONCONFIG& config);
 int midGetDiskList(DISKLIST& list, int project, int fixPort);

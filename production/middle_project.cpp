@@ -26,6 +26,10 @@ bool IsTamberPlus(int project)
 
 QString FwPath(const FwChoice& choice, const QString& name)
 {
+    // No image named is no path: the folder itself would otherwise be taken, and shown, as the
+    // image ("FW : FW_Demo").
+    if (name.trimmed().isEmpty())
+        return QString();
     return Platform::findFileCaseInsensitive(Getfullpath(Platform::toPath(choice.fwFolder), name));
 }
 

@@ -37,7 +37,8 @@ void PortWorker::newDisk(bool showSize)
 int PortWorker::fileLost(const QString& path)
 {
     PortLog(port_, QStringLiteral("FW File Lost (%1) = %2 - %3")
-                       .arg(path, StatusHex(MPSTATUS::FW_FILE_LOST), GetErrorCodeString(MPSTATUS::FW_FILE_LOST)));
+                       .arg(path.isEmpty() ? QStringLiteral("no image named in the configuration") : path,
+                            StatusHex(MPSTATUS::FW_FILE_LOST), GetErrorCodeString(MPSTATUS::FW_FILE_LOST)));
     return MPSTATUS::FW_FILE_LOST;
 }
 

@@ -21,3 +21,6 @@ struct RunTally {
 // FT1-Do RDT 7 PASS, 1 NG (87.5%)"; before any run "No run yet", and the shift part once the
 // records hold a result. since is the station's start time, "HH:mm:ss".
 QString RunSummaryText(const std::optional<RunTally>& last, const QVector<StateTally>& shift, const QString& since);
+// The line for a strip too narrow for that: shorter words and the shift's totals over every state,
+// "Last run FT2-FTK Open Card: 7 PASS, 1 NG (87.5%) in 01:05 | Shift since 08:02:11: 15 PASS, 1 NG (93.8%)".
+QString RunSummaryShortText(const std::optional<RunTally>& last, const QVector<StateTally>& shift, const QString& since);

@@ -6,6 +6,7 @@
 #include "production/verdicts.h"
 
 class MpHost;
+class QLabel;
 
 namespace TAB_Mp {
 void Init(MpHost& w);
@@ -20,6 +21,9 @@ void mp_btnstart_clicked(MpHost& w);
 void mp_btnkillfw_clicked(MpHost& w);
 // The selector's state, with "AutoSelect" resolved by the first present disk.
 int GetRealState(MpHost& w);
+// Whether that state writes the barcode's serial number (and EUI-64) to the disk; where it does
+// not (the QC check, a disk clean) the barcode is only compared with the disk.
+bool BarcodeWritten(MpHost& w);
 // Paints the run summary: the last run and the shift's totals from the run records (these grow
 // as the workers record, so the window repaints it every second).
 void UiControl_ShowRunSummary(MpHost& w);
@@ -42,6 +46,9 @@ bool AutoMode_WriteStatus(const QString& status);
 // (-1 for none), which places the barcode field over that port's row.
 bool CheckNeedBarcode(MpHost& w);
 void UiControl_SetBarcodeIndex(MpHost& w, int port);
+// Where the barcode field starts over a port's note, from the note's left edge: past the
+// "Serial No : " prompt the note shows.
+int BarcodeFieldLeft(const QLabel* note);
 
 // Shows a verdict on a port: PASS, or NG with the code's text from the error list.
 void UiControl_DisplayResult(MpHost& w, int port, const QString& title, int code,

@@ -58,17 +58,24 @@ void mp_lineEdit_Barcode_returnPressed(MpHost& w)
     const QString mask = ConfigText(w.productConfig().barcode_mask);
     const BarcodeParts parts = BarcodeMask_Parser(mask, barcode);
     field->clear();
-    // A scan without a serial number under the mask is dropped; the port stays awaited. So is one
-    // whose EUI-64 the disk could not take.
+    // A scan without a serial number under the mask is dropped; the port stays awaited.
     if (parts.serial.isEmpty())
         return;
-    const QString refusal = BarcodeRefusal(w.productConfig(), barcode);
+    // Where the barcode gives the disk its identity, one whose EUI-64 the disk could not take is
+    // refused, and so is one barcode for two disks (both would get one serial number). Where it
+    // is only compared with the disk (the QC check), a mislabelled disk is judged by that
+    // comparison instead: two equal labels are no reason to stop the check.
+    const bool written = BarcodeWritten(w);
+    const QString refusal = written ? BarcodeRefusal(w.productConfig(), barcode) : QString();
     if (!refusal.isEmpty()) {
         PortLog(port, QStringLiteral("Barcode %1 refused: %2").arg(barcode, refusal));
+        MsgBox::warning(w.hostWindow(), QStringLiteral("Barcode %1 is refused: %2.\n"
+                                                       "Please scan the barcode of this disk.")
+                                            .arg(barcode, refusal));
+        field->setFocus();
         return;
     }
-    // One barcode for two disks would give both one serial number.
-    const int owner = BarcodeOwner(mask, barcode, BarcodesOfOtherPorts(*s, port));
+    const int owner = written ? BarcodeOwner(mask, barcode, BarcodesOfOtherPorts(*s, port)) : -1;
     if (owner >= 0) {
         PortLog(port, QStringLiteral("Barcode %1 refused: already entered for [%2]").arg(barcode).arg(owner));
         // Ports are numbered as the port buttons show them, from 1.

@@ -13,12 +13,14 @@
 #include <cstring>
 
 #include "production/mp_host.h"
+#include "device/middle_io.h"
 #include "device/middle_struct.h"
 #include "production/tab_mp.h"
 #include "production/tab_mp_report.h"
 #include "production/tab_mp_state.h"
 #include "reports/autosave.h"
 #include "util/program_info.h"
+#include "util/station_notices.h"
 #include "util/tool.h"
 #include "util/utf16.h"
 
@@ -235,7 +237,23 @@ bool mp_btnscan_clicked(MpHost& w)
         return false;
     OutputLog(QStringLiteral("[TAB_Mp] ---------- Scan (0x%1)----------").arg(QString::number(uint32_t(ProgramInfo.SocID), 16)));
     w.waitJobs().runScanDisk(QStringLiteral("Wait Scan Disk ..."));
+    NoticeEmptyRealBench();
     return UiControl_UpdateDiskInfo(w);
+}
+
+void NoticeEmptyRealBench()
+{
+    // On the simulated bench an empty scan is what the bench describes; on real disks it looks
+    // the same and means something is wrong with the machine, so the strip says it.
+    bool any = false;
+    for (int port = 0; port < MaxPorts; ++port)
+        any = any || Present(port);
+    if (!any && midLoadedChoice() == QLatin1String("nvme"))
+        StationNotices::Raise(QLatin1String(NoDiskNotice),
+                              QStringLiteral("Real NVMe disks: the scan found no NVMe controller to drive (none attached, "
+                                             "or none with the configuration's PCI-DID)"));
+    else
+        StationNotices::Clear(QLatin1String(NoDiskNotice));
 }
 
 // ---- panel refresh ----
@@ -433,6 +451,14 @@ bool CheckNeedBarcode(MpHost& w)
     return state != STATE::BinLevel && state != STATE::UpdateFTK && state != STATE::DiskClean;
 }
 
+int BarcodeFieldLeft(const QLabel* note)
+{
+    // 74 pixels were room for the prompt in the font it was designed for; the font in use may
+    // need more, and the field must not cover the prompt it answers.
+    const QString prompt = QStringLiteral("Serial No : ");
+    return qMax(74, note->contentsRect().left() + note->fontMetrics().horizontalAdvance(prompt) + 4);
+}
+
 void UiControl_SetBarcodeIndex(MpHost& w, int port)
 {
     if (port < 0 || port >= MaxPorts)
@@ -447,7 +473,7 @@ void UiControl_SetBarcodeIndex(MpHost& w, int port)
         }
         QLabel* option = w.mpTab().option[port];
         const QPoint topLeft = option->mapTo(field->parentWidget(), QPoint(0, 0));
-        field->move(topLeft.x() + 74, topLeft.y() + (option->height() - 20) / 2);
+        field->move(topLeft.x() + BarcodeFieldLeft(option), topLeft.y() + (option->height() - 20) / 2);
         field->clear();
         field->show();
         field->raise();

@@ -60,12 +60,15 @@ bool Present(int port)
 }
 
 // Why a present port's barcode does not let the run start, or empty: none, one the disk cannot
-// take, or one whose serial number an earlier port holds.
-QString BarcodeNotReady(MpHost& w, const State& s, int port)
+// take, or one whose serial number an earlier port holds. A run that writes no identity only
+// compares the barcode with its disk, so only the first reason counts there.
+QString BarcodeNotReady(MpHost& w, const State& s, int port, bool written)
 {
     const QString& barcode = s.Barcode[port];
     if (barcode.isEmpty())
         return QStringLiteral("no barcode");
+    if (!written)
+        return QString();
     const QString refusal = BarcodeRefusal(w.productConfig(), barcode);
     if (!refusal.isEmpty())
         return QStringLiteral("barcode %1 refused (%2)").arg(barcode, refusal);
@@ -421,6 +424,11 @@ void NoticeStartRefused(const QString& why)
 
 // ---- state and start ----
 
+bool BarcodeWritten(MpHost& w)
+{
+    return NeedsIdentity(GetRealState(w));
+}
+
 int GetRealState(MpHost& w)
 {
     auto* combo = w.mpTab().states;
@@ -476,6 +484,7 @@ void mp_btnstart_clicked(MpHost& w)
 
     StationNotices::Clear(QLatin1String(StartNotice));
     if (CheckNeedBarcode(w)) {
+        const bool written = BarcodeWritten(w);
         QStringList notReady;
         int first = -1;
         QString firstWhy;
@@ -484,7 +493,7 @@ void mp_btnstart_clicked(MpHost& w)
                 continue;
             // A barcode the disk cannot take counts as none; so does a second one for a serial
             // number an earlier port already holds (the controller's keys are not checked on entry).
-            const QString why = BarcodeNotReady(w, *s, port);
+            const QString why = BarcodeNotReady(w, *s, port, written);
             if (why.isEmpty())
                 continue;
             if (first < 0) {
@@ -651,10 +660,19 @@ void UiControl_ShowRunSummary(MpHost& w)
     if (!s || !summary)
         return;
     const QString since = QTime::fromString(ProgramInfo.InitTime, QStringLiteral("HHmmss")).toString(QStringLiteral("HH:mm:ss"));
-    const QString text = RunSummaryText(s->LastRun, StationShiftTally().states, since);
-    // One line, cut to the strip's width (the window may be at its least width); all of it when
+    const QVector<StateTally> shift = StationShiftTally().states;
+    const QString text = RunSummaryText(s->LastRun, shift, since);
+    // One line: the shift's totals per state where they fit, else its totals over all states (the
+    // window may be at its least width), cut only when even that does not fit; all of it when
     // pointed at.
-    const QString shown = summary->width() > 0 ? summary->fontMetrics().elidedText(text, Qt::ElideRight, summary->width()) : text;
+    QString shown = text;
+    if (summary->width() > 0) {
+        const QFontMetrics metrics = summary->fontMetrics();
+        const int room = summary->contentsRect().width();
+        if (metrics.horizontalAdvance(shown) > room)
+            shown = RunSummaryShortText(s->LastRun, shift, since);
+        shown = metrics.elidedText(shown, Qt::ElideRight, room);
+    }
     if (summary->text() != shown)
         summary->setText(shown);
     if (summary->toolTip() != text)

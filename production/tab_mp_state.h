@@ -81,6 +81,10 @@ State* GetState(MpHost& w);
 // and auto mode with its last cycle.
 constexpr const char* StartNotice = "start";
 constexpr const char* AutoNotice = "auto";
+constexpr const char* NoDiskNotice = "scan.nodisk";
+// After a scan: on real NVMe disks a scan that found none raises NoDiskNotice; any other scan
+// clears it.
+void NoticeEmptyRealBench();
 // A Start that ran nothing, and why: on the auto-mode notice in auto mode (the cycle ended without
 // a run), else on the start notice.
 void NoticeStartRefused(const QString& why);

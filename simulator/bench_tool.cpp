@@ -43,6 +43,9 @@ const char kUsage[] =
     "  check                      report problems of the bench file; exit code 1 when there are any\n"
     "  init [--force]             write the default bench of eight disks\n"
     "\n"
+    "  --help, -h                 this text\n"
+    "  --version                  the tool's version\n"
+    "\n"
     "The bench is FILE, else $ZENTROVA_BENCH, else Resource/bench.json beside this program.\n";
 
 std::string exeFolder()
@@ -56,10 +59,10 @@ std::string exeFolder()
     return slash == std::string::npos ? "." : path.substr(0, slash);
 }
 
-int fail(const std::string& message)
+int fail(const std::string& message, int code = 1)
 {
     std::fprintf(stderr, "zentrova-bench: %s\n", message.c_str());
-    return 1;
+    return code;
 }
 
 bool loadDoc(const std::string& path, Json* doc, std::string* error)
@@ -300,6 +303,15 @@ int main(int argc, char** argv)
         std::fputs(kUsage, stdout);
         return 0;
     }
+    if (cmd == "--version") {
+        std::printf("zentrova-bench %s\n", ZENTROVA_PROJECT_TITLE);
+        return 0;
+    }
+    // A usage error (an unknown option or command) is exit code 2, as in every tool of the station.
+    static const std::set<std::string> commands = {"list", "show", "add", "remove", "set", "fault", "clear-faults",
+                                                   "reset", "scale", "check", "init"};
+    if (!commands.count(cmd))
+        return fail((cmd.rfind('-', 0) == 0 ? "unknown option \"" : "unknown command \"") + cmd + "\"\n" + kUsage, 2);
     if (cmd == "list")
         return cmdList(path);
     if (cmd == "init") {
@@ -470,5 +482,5 @@ int main(int argc, char** argv)
         }
         return writeDoc(path, doc) ? 0 : 1;
     }
-    return fail("unknown command \"" + cmd + "\"\n" + kUsage);
+    return fail("unknown command \"" + cmd + "\"\n" + kUsage, 2);
 }

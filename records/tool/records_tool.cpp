@@ -13,6 +13,7 @@
 #include "records/records_db.h"
 #include "records/records_settings.h"
 #include "records/tool/records_chart.h"
+#include "util/tool_cmdline.h"
 
 namespace {
 
@@ -191,7 +192,6 @@ int main(int argc, char** argv)
 
     QCommandLineParser p;
     p.setApplicationDescription(QStringLiteral("The station's run records.\n\n") + QLatin1String(Usage));
-    p.addHelpOption();
     p.addOptions({
         {QStringLiteral("db"), QStringLiteral("SQLite records file to read."), QStringLiteral("file")},
         {QStringLiteral("station"), QStringLiteral("Station folder whose configurations name the log folders (default: the tool's folder)."),
@@ -205,7 +205,9 @@ int main(int argc, char** argv)
         {QStringLiteral("out"), QStringLiteral("Output file (export, chart)."), QStringLiteral("file")},
     });
     p.addPositionalArgument(QStringLiteral("command"), QStringLiteral("history, yield, export, chart or where"));
-    p.process(app);
+    const int ended = ToolCommandLine::Parse(p, QCoreApplication::arguments());
+    if (ended >= 0)
+        return ended;
     const QStringList args = p.positionalArguments();
     if (args.isEmpty())
         return fail(QStringLiteral("no command\n") + QLatin1String(Usage), 2);

@@ -46,7 +46,7 @@ TEST_F(TabConfig, EngineerSeesVisibleItemsOfTheProject)
     EXPECT_EQ(tabs->indexOf(w->widget<QWidget>("tab_config")), 1);
     EXPECT_EQ(tabs->tabText(1), "Config Set");
     EXPECT_EQ(w->widget<QPushButton>("btnadmin")->text(), "Engineer");
-    EXPECT_EQ(w->windowTitle(), "Zentrova_1.0.0.36 Line 1");
+    EXPECT_EQ(w->windowTitle(), "Zentrova_1.0.0.36 Line 1 - Simulated bench");
     EXPECT_EQ(w->widget<QLabel>("main_labelWO")->text(), "Order Number : WO-77");
 
     const QStringList shown = ShownItems(w);
@@ -109,7 +109,7 @@ TEST_F(TabConfig, OperatorHasNoConfigurationTab)
     EXPECT_EQ(w->widget<QPushButton>("btnadmin")->text(), "Operator");
     EXPECT_TRUE(w->widget<QWidget>("mp_btnkillfw")->isHidden());
     EXPECT_EQ(w->widget<QLabel>("main_labelWO")->width(), 360);  // three tabs at 1024 wide
-    EXPECT_EQ(w->windowTitle(), "Zentrova_1.0.0.36 ");
+    EXPECT_EQ(w->windowTitle(), "Zentrova_1.0.0.36  - Simulated bench");
 }
 
 TEST_F(TabConfig, ProductionStatesPagesAndBarcodeBox)

@@ -1,10 +1,18 @@
 // Command-line switches.
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QTextStream>
 
 #include "app/cmdline.h"
 #include "app/device_library_cmd.h"
+#include "app/dlg_main_ctl.h"
+#include "device/middle_io.h"
+#include "util/station_notices.h"
 #include "station_fixture.h"
 
 namespace {
@@ -37,7 +45,7 @@ TEST(CommandLine, SwitchesTable)
         {"mpinfo relative to the program folder", {"/mpinfo:Dump.bin"}, -1, 0, "", 0, "dump.bin"},
         {"mpinfo with backslashes", {"/mpinfo:logs\\mp.bin"}, -1, 0, "", 0, "logs/mp.bin"},
         {"mpinfo empty names no file", {"/mpinfo:"}, -1, 0, "", 0, ""},
-        {"unknown arguments", {"-x", "auto", "config:a"}, -1, 0, "", 0, ""},
+        {"arguments without a switch", {"-x", "auto", "config:a"}, -1, 0, "", 0, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -48,6 +56,91 @@ TEST(CommandLine, SwitchesTable)
         EXPECT_EQ(s.DbgView, c.debug);
         const QString mpinfo = QString::fromLatin1(c.mpinfo);
         EXPECT_EQ(s.DbgMpinfo, mpinfo.isEmpty() ? QString() : Folder + "/" + mpinfo);
+    }
+}
+
+// Every argument holds a switch, or the station refuses to start (a mistyped "/confg:" would start
+// the line on another configuration); --help and --version are answered before any window.
+TEST(CommandLine, UnknownOptionsHelpAndVersion)
+{
+    const QString program = Folder + "/zentrova";
+    EXPECT_EQ(ParseCommandLine({program, "-x", "auto", "/confg:a.ini", "/debug"}, Folder).unknown,
+              (QStringList{"-x", "auto", "/confg:a.ini"}));
+    EXPECT_TRUE(ParseCommandLine({program, "/AUTO", "x/debugy", "/mpinfo:"}, Folder).unknown.isEmpty());
+
+    struct Case {
+        QStringList args;
+        CommandLineAnswer::Action action;
+        int exitCode;
+        const char* starts;
+    } cases[] = {
+        {{"/auto", "/Barcode:1", "/config:Line3.ini", "x/debugy", "/mpinfo:dump.bin"}, CommandLineAnswer::Run, 0, ""},
+        {{}, CommandLineAnswer::Run, 0, ""},
+        {{"--help"}, CommandLineAnswer::Print, 0, "Usage: zentrova [/auto] [/barcode:0|1] [/config:<file>.ini]"},
+        {{"/auto", "-h"}, CommandLineAnswer::Print, 0, "Usage: zentrova "},
+        {{"--version"}, CommandLineAnswer::Print, 0, "zentrova Zentrova_1.0.0.36 (build 218)\n"},
+        {{"/auto", "--verbose"}, CommandLineAnswer::Refuse, 2, "zentrova: unknown option \"--verbose\"\nUsage: zentrova "},
+        {{"/confg:Line3.ini"}, CommandLineAnswer::Refuse, 2, "zentrova: unknown option \"/confg:Line3.ini\"\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const CommandLineAnswer a = CheckCommandLine(QStringList{program} + c.args);
+        EXPECT_EQ(a.action, c.action);
+        EXPECT_EQ(a.exitCode, c.exitCode);
+        if (*c.starts)
+            EXPECT_TRUE(a.text.startsWith(QLatin1String(c.starts))) << a.text.toStdString();
+        else
+            EXPECT_TRUE(a.text.isEmpty()) << a.text.toStdString();
+    }
+}
+
+// Every program of the station folders keeps the same conventions, with no display to open: help
+// and version on standard output with 0, an unknown option with the usage on standard error and 2.
+TEST(CommandLine, EveryProgramOfTheStationFolderAnswersHelpVersionAndUnknownOptions)
+{
+    QStringList programs{QStringLiteral(ZENTROVA_STATION_DIR "/zentrova"), QStringLiteral(ZENTROVA_STATION_DIR "/zentrova-bench"),
+                         QStringLiteral(ZENTROVA_STATION_DIR "/zentrova-records"),
+                         QStringLiteral(ZENTROVA_STATION_DIR "/zentrova-dashboard")};
+#ifdef ZENTROVA_STATION_LITE_DIR
+    programs << QStringLiteral(ZENTROVA_STATION_LITE_DIR "/zentrova-lite");
+#endif
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        env.remove(QLatin1String(name));
+    struct Run {
+        int code = -1;
+        QString out, err;
+    };
+    auto run = [&](const QString& program, const QStringList& args) {
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(program, args);
+        Run r;
+        if (!p.waitForFinished(30000)) {
+            p.kill();
+            p.waitForFinished(5000);
+            return r;
+        }
+        r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : 128 + p.exitCode();
+        r.out = QString::fromLocal8Bit(p.readAllStandardOutput());
+        r.err = QString::fromLocal8Bit(p.readAllStandardError());
+        return r;
+    };
+    for (const QString& program : programs) {
+        const QString name = QFileInfo(program).fileName();
+        SCOPED_TRACE(name.toStdString());
+        ASSERT_TRUE(QFileInfo(program).isExecutable());
+        const Run help = run(program, {QStringLiteral("--help")});
+        EXPECT_EQ(help.code, 0) << help.err.toStdString();
+        EXPECT_TRUE(help.out.contains(QLatin1String("sage: ")) && help.out.contains(name)) << help.out.toStdString();
+        const Run version = run(program, {QStringLiteral("--version")});
+        EXPECT_EQ(version.code, 0) << version.err.toStdString();
+        EXPECT_TRUE(version.out.startsWith(name + QStringLiteral(" Zentrova_1.0.0.36"))) << version.out.toStdString();
+        const Run wrong = run(program, {QStringLiteral("--no-such-option")});
+        EXPECT_EQ(wrong.code, 2);
+        EXPECT_TRUE(wrong.out.isEmpty()) << wrong.out.toStdString();
+        EXPECT_TRUE(wrong.err.contains(QLatin1String("no-such-option")) && wrong.err.contains(QLatin1String("sage: ")))
+            << wrong.err.toStdString();
     }
 }
 
@@ -103,4 +196,43 @@ TEST(CommandLine, DeviceLibrarySwitchesBetweenTheBenchAndRealDisks)
 
     EXPECT_EQ(run({QStringLiteral("bench")}, &out), 0);
     EXPECT_EQ(station.registryText(QStringLiteral("device_library")), QStringLiteral("bench"));
+}
+
+// The window says which device library it runs (its title), and the strip says when real NVMe
+// disks are chosen and the scan finds none, until a scan finds one.
+TEST(CommandLine, TheWindowSaysWhichDeviceLibraryItRuns)
+{
+    {
+        StationFixture bench;
+        MainWindow* w = bench.makeWindow();
+        ASSERT_FALSE(w->StartupEnded());
+        EXPECT_EQ(w->windowTitle(), QStringLiteral("Zentrova_1.0.0.36  - Simulated bench"));
+        EXPECT_TRUE(StationNotices::Snapshot().isEmpty());
+        bench.closeWindow();
+    }
+    StationFixture station;
+    // The simulated library under the real-disk library's name, with a bench without disks: the
+    // station cannot tell it from a machine without NVMe controllers.
+    QFile::copy(station.path("Resource/libmiddleware.so"), station.path("Resource/libmiddleware_nvme.so"));
+    station.addResourceFile(QStringLiteral("bench.json"), "{\"time_scale\": 0, \"disks\": []}");
+    station.setRegistry(QStringLiteral("device_library"), QStringLiteral("nvme"));
+    MainWindow* w = station.makeWindow();
+    ASSERT_FALSE(w->StartupEnded());
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Zentrova_1.0.0.36  - Real NVMe disks"));
+    auto notice = [] {
+        for (const StationNotices::Notice& n : StationNotices::Snapshot())
+            if (n.text.startsWith(QLatin1String("Real NVMe disks: the scan found no NVMe controller")))
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(notice());
+    ASSERT_TRUE(StationFixture::waitFor([w] { return w->findChild<QLabel*>(QStringLiteral("mp_notices"))->isVisible(); }));
+
+    station.addResourceFile(QStringLiteral("bench.json"),
+                            "{\"time_scale\": 0, \"defaults\": {\"soc\": \"0x7110\"}, \"disks\": [{\"port_id\": 1, \"fw_base\": \"FTK\"}]}");
+    w->on_mp_btnscan_clicked();
+    EXPECT_FALSE(notice());
+    // The registry's choice for the next start does not change what this window says it runs.
+    station.setRegistry(QStringLiteral("device_library"), QStringLiteral("bench"));
+    EXPECT_EQ(midLoadedChoice(), QStringLiteral("nvme"));
 }

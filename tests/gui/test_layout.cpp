@@ -315,8 +315,13 @@ TEST_F(Layout, BarcodeFieldFollowsTheAwaitedPort)
     // The eight rows are the port-panel area down to the notice strip under them.
     const int rows = find("mp_noticestrip")->y();
     EXPECT_EQ(MainUi::PortRowsHeight(w), rows);
-    const int note = find("mp_option_5")->height();
-    EXPECT_EQ(field->pos(), QPoint(508, rows * 5 / 8 + 5 + (note - 20) / 2));
+    auto* note = find<QLabel>("mp_option_5");
+    // Beside the note's "Serial No : " prompt, never over it: 74 pixels from the note's edge, or
+    // more where the font in use needs them.
+    const int left = note->mapTo(field->parentWidget(), QPoint(0, 0)).x();
+    const int prompt = note->contentsRect().left() + note->fontMetrics().horizontalAdvance(QStringLiteral("Serial No : "));
+    EXPECT_EQ(field->pos(), QPoint(left + std::max(74, prompt + 4), rows * 5 / 8 + 5 + (note->height() - 20) / 2));
+    EXPECT_GT(field->x(), left + prompt);
 }
 
 // Under the eight port rows: the run summary, then the station's notices, one line each. However

@@ -1,6 +1,8 @@
 // Every difference of the lite edition, run through its real main window: one row per difference,
 // each on a fresh lite station (an encoded Corvin configuration that allows the recovery run, a
 // plain configuration of the full edition beside it, two disks in their production firmware).
+#include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFile>
@@ -12,6 +14,10 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QTabBar>
+#include <cmath>
 #include <gtest/gtest.h>
 
 #include "config/config_layout.h"
@@ -21,6 +27,7 @@
 #include "lite_fixture.h"
 #include "app/dlg_passwd_ctl.h"
 #include "util/program_info.h"
+#include "util/station_notices.h"
 #include "util/tool.h"
 #include "views/dlg_flashmap_ctl.h"
 #include "views/table_view.h"
@@ -231,5 +238,117 @@ TEST_P(LiteDifferences, ThroughTheRealWindow)
 
 INSTANTIATE_TEST_SUITE_P(Lite, LiteDifferences, ::testing::ValuesIn(Differences),
                          [](const ::testing::TestParamInfo<Difference>& info) { return std::string(info.param.name); });
+
+// Relative luminance (WCAG) and the contrast ratio of two colours.
+double Luminance(QColor c)
+{
+    auto linear = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+}
+double Contrast(QColor a, QColor b)
+{
+    const double la = Luminance(a), lb = Luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+// The mean colour of a picture's visible pixels.
+QColor MeanColour(const QImage& image)
+{
+    double r = 0, g = 0, b = 0, weight = 0;
+    const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < argb.height(); ++y)
+        for (int x = 0; x < argb.width(); ++x) {
+            const QColor c = argb.pixelColor(x, y);
+            r += c.redF() * c.alphaF();
+            g += c.greenF() * c.alphaF();
+            b += c.blueF() * c.alphaF();
+            weight += c.alphaF();
+        }
+    return weight > 0 ? QColor::fromRgbF(r / weight, g / weight, b / weight) : QColor();
+}
+// The darkest pixel of a picture, as luminance (a text's core colour).
+double Darkest(const QImage& image)
+{
+    double least = 1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            least = std::min(least, Luminance(image.pixelColor(x, y)));
+    return least;
+}
+
+// The lite theme gives the tab pictures (drawn light, for the full edition's blue tabs) and the
+// tab texts the contrast a picture needs (3:1), and a box locked by the configuration looks
+// locked: its text is drawn clearly lighter than an open box's.
+TEST_F(LiteStation, ThemeShowsTabPicturesAndALockedBox)
+{
+    addConfig(QStringLiteral("Line1.inx"), {{"barcode_control", "1"}});
+    addBench(2);
+    open(USER::Engineer);
+    ASSERT_FALSE(w->styleSheet().isEmpty());
+    auto* tabs = w->widget<QTabWidget>("tabWidget");
+    QTabBar* bar = tabs->tabBar();
+    const QImage shown = bar->grab().toImage();
+    ASSERT_GE(tabs->count(), 3);
+    for (int i = 0; i < tabs->count(); ++i) {
+        SCOPED_TRACE(tabs->tabText(i).toStdString());
+        const QRect tab = bar->tabRect(i);
+        // The tab's own colour, right of its centred text (the picture is at its left edge).
+        const QColor background = shown.pixelColor(tab.right() - 3, tab.center().y());
+        const QColor picture = MeanColour(tabs->tabIcon(i).pixmap(20, 20).toImage());
+        EXPECT_GE(Contrast(picture, background), 3.0) << qPrintable(background.name()) << " " << qPrintable(picture.name());
+    }
+
+    auto* box = w->widget<QCheckBox>("mp_checkBox_ForceBarcode");
+    ASSERT_FALSE(box->isEnabled());
+    // The text beside the indicator.
+    auto text = [box] {
+        QStyleOptionButton option;
+        option.initFrom(box);
+        return box->grab().toImage().copy(box->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, box));
+    };
+    const double locked = Darkest(text());
+    box->setEnabled(true);
+    const double open = Darkest(text());
+    box->setEnabled(false);
+    EXPECT_GE(locked - open, 0.15) << "locked " << locked << ", open " << open;
+}
+
+// A lite station whose theme file is missing keeps the built-in theme, and says so in the debug
+// log and in the strip.
+TEST_F(LiteStation, AMissingThemeIsLoggedAndShown)
+{
+    addConfig(QStringLiteral("Line1.inx"), {{"autosave_dbg_log", "1"}});
+    addBench(1);
+    ASSERT_TRUE(QFile::remove(station.path("Resource/Style_White.qss")));
+    open(USER::Operator);
+    EXPECT_NE(w->styleSheet(), QString());
+    bool shown = false;
+    for (const StationNotices::Notice& n : StationNotices::Snapshot())
+        shown = shown || n.text == QStringLiteral("The lite theme Resource/Style_White.qss cannot be read: the station "
+                                                  "shows the full edition's colours");
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(StationFixture::waitFor([this] { return w->widget<QLabel>("mp_notices")->isVisible(); }));
+}
+
+// The barcode field, shown at start-up over the first disk's row, leaves that row's "Serial No :"
+// prompt readable.
+TEST_F(LiteStation, TheBarcodeFieldLeavesTheSerialPromptFree)
+{
+    addConfig(QStringLiteral("Line1.inx"), {{"barcode_control", "1"}});
+    addBench(2);
+    open(USER::Operator);
+    auto* states = w->widget<QComboBox>("mp_combostate");
+    states->setCurrentIndex(states->findData(STATE::QCCheck));
+    auto* field = w->widget<QLineEdit>("mp_lineEdit_Barcode");
+    ASSERT_TRUE(field->isVisible());
+    auto* note = w->widget<QLabel>("mp_option_0");
+    ASSERT_TRUE(note->text().startsWith(QStringLiteral("Serial No :"))) << qPrintable(note->text());
+    const int promptEnd = note->mapTo(field->parentWidget(), QPoint(0, 0)).x() + note->contentsRect().left() +
+                          note->fontMetrics().horizontalAdvance(QStringLiteral("Serial No :"));
+    EXPECT_GT(field->geometry().left(), promptEnd);
+    w->resize(1200, 800);
+    QApplication::processEvents();
+    EXPECT_GT(field->geometry().left(), note->mapTo(field->parentWidget(), QPoint(0, 0)).x() + note->contentsRect().left() +
+                                            note->fontMetrics().horizontalAdvance(QStringLiteral("Serial No :")));
+}
 
 }  // namespace

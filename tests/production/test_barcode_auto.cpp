@@ -244,11 +244,17 @@ TEST_F(BarcodeAuto, OneBarcodeIsNeverAcceptedForTwoPorts)
                                                           "Please scan the barcode of this disk.")
                                                .arg(QLatin1String(again)));
     }
-    // An EUI-64 the disk cannot take is dropped as a scan without a serial number is.
+    // An EUI-64 the disk cannot take is refused with a box saying why; the port stays awaited.
     station.clearBoxes();
     scan("A-SN0002-00112233");
     EXPECT_EQ(w->BarcodeIndex, 1);
-    EXPECT_TRUE(station.boxes().isEmpty());
+    EXPECT_TRUE(field()->isVisible());
+    EXPECT_TRUE(TAB_Mp::GetState(*w)->Barcode[1].isEmpty());
+    ASSERT_EQ(station.boxes().size(), 1);
+    EXPECT_EQ(station.boxes()[0].icon, QMessageBox::Warning);
+    EXPECT_EQ(station.boxes()[0].text, QStringLiteral("Barcode A-SN0002-00112233 is refused: EUI-64 00112233 is not 16 "
+                                                      "hexadecimal digits.\nPlease scan the barcode of this disk."));
+    station.clearBoxes();
 
     scan("A-SN0002");
     scan("A-SN0003-0011223344556677");
@@ -461,6 +467,12 @@ TEST_F(BarcodeAuto, QcCheckJudgesEachPortAsItsBarcodeIsScanned)
     configure("op_fix_production", "35");
     station.setRegistry("bForceBarcode", 1);
     open();
+    // From start-up on, the field awaiting the first disk's barcode leaves its "Serial No :" prompt
+    // readable.
+    ASSERT_TRUE(field()->isVisible());
+    EXPECT_TRUE(label("mp_option_", 0)->text().startsWith(QStringLiteral("Serial No :")));
+    EXPECT_GT(field()->x(), label("mp_option_", 0)->mapTo(field()->parentWidget(), QPoint(0, 0)).x() +
+                                label("mp_option_", 0)->fontMetrics().horizontalAdvance(QStringLiteral("Serial No :")));
     auto* states = w->widget<QComboBox>("mp_combostate");
     ASSERT_GE(states->findData(STATE::QCCheck), 0);
     states->setCurrentIndex(states->findData(STATE::QCCheck));
@@ -476,12 +488,16 @@ TEST_F(BarcodeAuto, QcCheckJudgesEachPortAsItsBarcodeIsScanned)
     EXPECT_EQ(label("mp_status_", 0)->text(), QStringLiteral("PASS"));
     EXPECT_EQ(label("mp_statetitle_", 0)->text(), QStringLiteral("FTK Disk"));
     ASSERT_EQ(w->BarcodeIndex, 2);
-    scan("QC9999");
+    // The third disk carries a copy of the first one's label: the check compares it with the
+    // disk, which gives that disk its NG; two equal labels are no reason to refuse the scan.
+    scan("QC0001");
+    EXPECT_TRUE(station.boxes().isEmpty());
     EXPECT_EQ(w->BarcodeIndex, -1);
     EXPECT_FALSE(field()->isVisible());
     EXPECT_EQ(label("mp_status_", 2)->text(), QStringLiteral("NG ") + StatusHex(MPSTATUS::QC_CHECK_ERR));
-    EXPECT_TRUE(label("mp_option_", 2)->text().contains(QStringLiteral("not match Barcode(QC9999)")))
+    EXPECT_TRUE(label("mp_option_", 2)->text().contains(QStringLiteral("not match Barcode(QC0001)")))
         << qPrintable(label("mp_option_", 2)->text());
+    EXPECT_EQ(label("mp_status_", 0)->text(), QStringLiteral("PASS"));
     // Nothing ran; each disk has its report, named by the serial number the disk reports.
     EXPECT_FALSE(ProgramInfo.Thread_Running.load());
     EXPECT_EQ(reportValue(reports("*_SNQC0001.ini").value(0), "Result"), QStringLiteral("PASS"));

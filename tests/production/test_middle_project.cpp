@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QSet>
 #include <QTemporaryDir>
@@ -11,6 +12,7 @@
 #include "config/config_layout.h"
 #include "production/barcode_check.h"
 #include "production/middle_project.h"
+#include "production/port_run.h"
 #include "production/run_start.h"
 #include "util/platform.h"
 #include "util/tool.h"
@@ -153,6 +155,22 @@ TEST_F(FirmwareFolder, ProgrammerImageByProjectAndRomVersion)
         SetUtf16Field(disk.FWVersion, QString::fromLatin1(c.version));
         EXPECT_EQ(GetProgrammerFile(Choice(c.project, c.configured, "", ""), disk), c.expected) << c.configured;
     }
+}
+
+// A configuration that names no image names no file: not the firmware folder itself, which the
+// port's note would show as the image ("FW : FW").
+TEST_F(FirmwareFolder, NoImageNamedIsNoPath)
+{
+    AddImage(QStringLiteral("programmer_cv.fw"));
+    const DISKINFO disk{};
+    for (const char* blank : {"", "  "}) {
+        EXPECT_EQ(GetProgrammerFile(Choice(PROJECT::Corvin, blank, "", ""), disk), QString()) << '"' << blank << '"';
+        EXPECT_EQ(GetRdtFwFile(Choice(PROJECT::Corvin, "", blank, ""), disk), QString());
+        EXPECT_EQ(GetFtkFwFile(Choice(PROJECT::Corvin, "", "", blank), disk), QString());
+        EXPECT_FALSE(FwImageExists(GetFtkFwFile(Choice(PROJECT::Corvin, "", "", blank), disk)));
+    }
+    EXPECT_EQ(UiControl_MakeOption(QStringLiteral("S1"), QStringLiteral("TSB"), QFileInfo(QString()).fileName()),
+              QStringLiteral("Serial No : S1\nNand Type : TSB"));
 }
 
 TEST_F(FirmwareFolder, FtkImageOfTamberAndTamberPlusByNandAndLuns)

@@ -4,7 +4,10 @@
 // the station folder as built; and the summary's text as a rule.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QDir>
@@ -13,6 +16,7 @@
 #include <QRegularExpression>
 
 #include "app/dlg_main_ctl.h"
+#include "app/fitted_label.h"
 #include "built_station.h"
 #include "production/run_summary.h"
 #include "production/tab_mp.h"
@@ -147,6 +151,74 @@ TEST_F(Notices, TheSummaryCountsMatchTheReports)
     EXPECT_EQ(m.captured(2).toInt(), fail);
 }
 
+// Everything the production tab says fits at the window's least size, 1024 by 700: each text is
+// whole, or cut with the whole of it shown when pointed at. A lost disk's instruction (0x300D)
+// after FT1 and FT2, and the shift's totals in the strip, are the long ones.
+TEST_F(Notices, EveryTextFitsAtTheLeastWindowSize)
+{
+    bench({"fault", "3", "vanish=UpdateFW", "image=rdt"});
+    open();
+    w->resize(1024, 700);
+    QApplication::processEvents();
+    ASSERT_EQ(w->size(), QSize(1024, 700));
+    runToEnd();
+    QApplication::processEvents();
+
+    // The lost disk's row: NG 0x300D with the whole instruction, cut or not.
+    int lost = -1;
+    for (int port = 0; port < MaxPorts; ++port)
+        if (label("mp_status_", port)->text() == QStringLiteral("NG 0x300D"))
+            lost = port;
+    ASSERT_GE(lost, 0);
+    auto* note = dynamic_cast<FittedLabel*>(label("mp_option_", lost));
+    ASSERT_NE(note, nullptr);
+    EXPECT_TRUE(note->wholeText().endsWith(QStringLiteral("Reconnect the disk, scan again and retry."))) << qPrintable(note->wholeText());
+    if (note->isCut()) {
+        EXPECT_TRUE(note->shownText().endsWith(QChar(0x2026))) << qPrintable(note->shownText());
+        QHelpEvent help(QEvent::ToolTip, QPoint(5, 5), note->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(note, &help);
+        EXPECT_EQ(QToolTip::text(), note->wholeText());
+        QToolTip::hideText();
+    }
+
+    ASSERT_TRUE(TAB_Mp::mp_btnscan_clicked(*w));
+    runToEnd();
+    ASSERT_TRUE(StationFixture::waitFor([this] { return summary().contains(QStringLiteral("FT2-FTK Open Card 7 PASS")); }, 5000))
+        << qPrintable(summary());
+    TAB_Mp::UiControl_ShowRunSummary(*w);
+    QApplication::processEvents();
+
+    // The strip shows the shift's totals, not only its tooltip.
+    auto* line = w->findChild<QLabel*>(QStringLiteral("mp_summary"));
+    EXPECT_TRUE(line->text().contains(QStringLiteral("Shift since"))) << qPrintable(line->text());
+    EXPECT_FALSE(line->text().contains(QChar(0x2026))) << qPrintable(line->text());
+    EXPECT_TRUE(line->text() == summary() || line->text().endsWith(QStringLiteral(": 14 PASS, 1 NG (93.3%)")))
+        << qPrintable(line->text());
+
+    // Every other text of the tab fits where it is drawn, or is cut with the whole in its tooltip.
+    for (QLabel* l : w->widget<QWidget>("tab_mp")->findChildren<QLabel*>()) {
+        if (!l->isVisible() || l->text().isEmpty() || dynamic_cast<FittedLabel*>(l))
+            continue;
+        SCOPED_TRACE(l->objectName().toStdString());
+        const QRect room = l->contentsRect();
+        if (l->text().contains(QChar(0x2026))) {
+            EXPECT_GT(l->toolTip().size(), l->text().size() - 1) << qPrintable(l->text());
+            continue;
+        }
+        if (l->wordWrap()) {
+            EXPECT_LE(l->heightForWidth(room.width()), room.height()) << qPrintable(l->text());
+        } else if (!l->text().contains(QLatin1Char('\n'))) {
+            // One line: its ink, not the font's whole line height (a verdict's large letters).
+            EXPECT_LE(l->fontMetrics().horizontalAdvance(l->text()), room.width()) << qPrintable(l->text());
+            EXPECT_LE(l->fontMetrics().tightBoundingRect(l->text()).height(), room.height()) << qPrintable(l->text());
+        } else {
+            const QRect need = l->fontMetrics().boundingRect(QRect(0, 0, 10000, 10000), int(l->alignment()), l->text());
+            EXPECT_LE(need.width(), room.width()) << qPrintable(l->text());
+            EXPECT_LE(need.height(), room.height()) << qPrintable(l->text());
+        }
+    }
+}
+
 }  // namespace
 
 TEST(RunSummaryText, LastRunAndShiftTotals)
@@ -169,4 +241,16 @@ TEST(RunSummaryText, LastRunAndShiftTotals)
     };
     for (const Case& c : cases)
         EXPECT_EQ(RunSummaryText(c.last, c.shift, QStringLiteral("08:02:11")), QLatin1String(c.text));
+
+    // The line for a narrow strip: shorter words, and the shift's totals over all states.
+    EXPECT_EQ(RunSummaryShortText(RunTally{QStringLiteral("FT2-FTK Open Card"), 7, 1, 65}, shift, QStringLiteral("08:02:11")),
+              QStringLiteral("Last run FT2-FTK Open Card: 7 PASS, 1 NG (87.5%) in 01:05 | Shift since 08:02:11: "
+                             "15 PASS, 1 NG (93.8%)"));
+    EXPECT_EQ(RunSummaryShortText(RunTally{QStringLiteral("To Recovery Mode"), 0, 2, 6001},
+                                  {{QStringLiteral("To Recovery Mode"), 0, 2}}, QStringLiteral("08:02:11")),
+              QStringLiteral("Last run To Recovery Mode: 0 PASS, 2 NG (0.0%) in 100:01 | Shift since 08:02:11: "
+                             "0 PASS, 2 NG (0.0%)"));
+    EXPECT_EQ(RunSummaryShortText(RunTally{QStringLiteral("FT1-Do RDT"), 0, 0, 1}, {}, QStringLiteral("08:02:11")),
+              QStringLiteral("Last run FT1-Do RDT: no disk ran, cycle 00:01"));
+    EXPECT_EQ(RunSummaryShortText(std::nullopt, {}, QStringLiteral("08:02:11")), QStringLiteral("No run yet"));
 }

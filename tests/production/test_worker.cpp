@@ -130,11 +130,11 @@ INSTANTIATE_TEST_SUITE_P(
                    "Serial No : 00000001\nNand Type : Micron-B27B\nFW : cv_rdt_b27b_cmfg.fw", "[0] PASS - "},
         WorkerCase{"ProgrammerLost", "", "", FT1, "programmer_file=missing.fw", MPSTATUS::FW_FILE_LOST,
                    "Serial No : 00000001\nFW : missing.fw", "missing.fw) = 0x4001 - "},
-        // An empty image name names the firmware folder, which is no image.
+        // An empty image name names no image: the note shows none (not the firmware folder).
         WorkerCase{"ProgrammerNamedEmpty", "", "", FT1, "programmer_file=", MPSTATUS::FW_FILE_LOST,
-                   "Serial No : 00000001\nFW : FW_Demo", "[0] FW File Lost ("},
+                   "Serial No : 00000001", "[0] FW File Lost (no image named in the configuration)"},
         WorkerCase{"RdtImageNamedEmpty", "", "", FT1, "rdt_fw_file=", MPSTATUS::FW_FILE_LOST,
-                   "Serial No : 00000001\nNand Type : Micron-B27B\nFW : FW_Demo", "[0] FW File Lost ("},
+                   "Serial No : 00000001\nNand Type : Micron-B27B", "[0] FW File Lost (no image named in the configuration)"},
         WorkerCase{"ProgrammerDownloadFails", "\"faults\": [{\"fail\": \"UpdateFW\", \"image\": \"programmer\"}]", "", FT1, "",
                    MPSTATUS::MID_DOWNLOAD, "Serial No : 00000001\nFW : programmer_cv.fw", "[0] midUpdateFW Result = 0x"},
         WorkerCase{"StillInRom", "\"faults\": [{\"stay_rom\": \"programmer\"}]", "", FT1, "", MPSTATUS::USB_RELINK_FAIL,

@@ -76,12 +76,16 @@ StationFixture::StationFixture(Config config)
         return QMessageBox::NoButton;
     });
     MainWindow::setAdminCheckForTests([] { return true; });
+    // Every fixture sets this period once its window is open; from the start, the start-up
+    // scan does not wait most of a second for the tick that closes its wait dialog.
+    MainWindow::setAppTimerPeriodForTests(20);
 }
 
 StationFixture::~StationFixture()
 {
     destroyWindow();
     MainWindow::setAdminCheckForTests({});
+    MainWindow::setAppTimerPeriodForTests(0);
     MsgBox::clearResponder();
     ProgramInfo.reset();
     StationNotices::Reset();
