@@ -1,20 +1,20 @@
 #include "app/close_on_signal.h"
 
-#include "app/dlg_main_ctl.h"
-#include "util/tool.h"
-
 #include <QApplication>
 #include <QSocketNotifier>
 #include <QThread>
 #include <QWidget>
+#include <QtGlobal>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <QtGlobal>
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include "app/dlg_main_ctl.h"
+#include "util/tool.h"
 
 namespace {
 
